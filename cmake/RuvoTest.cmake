@@ -1,0 +1,20 @@
+include(GoogleTest)
+
+# GoogleTest from the sources that Debian installs, built with our own flags.
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+foreach(target gtest gtest_main)
+  target_compile_options(${target} PRIVATE -w -finput-charset=UTF-8 -fexec-charset=UTF-8)
+endforeach()
+
+# ruvo_add_test(NAME SOURCES ... LIBRARIES ...): one test program, run by ctest
+# (under Wine in the Windows build, through the cross-compiling emulator).
+function(ruvo_add_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBRARIES" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} gtest gtest_main)
+  # One ctest entry per test case, listed when ctest runs (under Wine there).
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+    EXTRA_ARGS --gtest_color=no PROPERTIES TIMEOUT 120)
+endfunction()

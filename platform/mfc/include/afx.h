@@ -1,0 +1,4 @@
+#pragma once
+// Core of the MFC-compatible layer: scalar types and CString.
+#include <WinTypes.h>
+#include "MfcString.h"

@@ -1,0 +1,132 @@
+#!/usr/bin/env bash
+# Prepares a Debian machine to build and test Ruvo: cross compiler, Wine, Xvfb,
+# locale and fonts, the test peers' Python, cross-built libpng/libjpeg and a
+# 32-bit Wine prefix. Safe to run again: each step is skipped when it is done.
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/env.sh"
+
+log() { printf '[setup] %s\n' "$*"; }
+
+packages=(
+  g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686
+  mingw-w64-i686-dev libz-mingw-w64-dev
+  wine wine32:i386 xvfb xauth x11-utils
+  locales fonts-wqy-zenhei
+  python3 python3-cryptography
+  cmake make ninja-build nasm g++ googletest dpkg-dev pkg-config file
+)
+
+missing_packages() {
+  local p
+  for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null | grep -q 'install ok installed' || echo "$p"
+  done
+}
+
+install_packages() {
+  local src=/etc/apt/sources.list.d/ruvo-src.sources
+  if ! dpkg --print-foreign-architectures | grep -qx i386; then
+    log "adding the i386 architecture"
+    dpkg --add-architecture i386
+    rm -f "$RUVO_CACHE/.apt-updated"
+  fi
+  if [ ! -f "$src" ]; then
+    log "adding source package entries"
+    # The same archive and suites as the binary entries, for apt-get source.
+    sed -n '/^Types:/,$p' /etc/apt/sources.list.d/debian.sources | sed 's/^Types: deb$/Types: deb-src/' > "$src"
+    rm -f "$RUVO_CACHE/.apt-updated"
+  fi
+  local need
+  need=$(missing_packages)
+  if [ -n "$need" ] || [ ! -f "$RUVO_CACHE/.apt-updated" ]; then
+    log "installing: ${need:-(none, refreshing lists)}"
+    apt-get update -qq
+    touch "$RUVO_CACHE/.apt-updated"
+    [ -z "$need" ] || DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $need >/dev/null
+  fi
+}
+
+setup_locale() {
+  if ! locale -a 2>/dev/null | grep -qi '^zh_CN\.utf8$'; then
+    log "generating zh_CN.UTF-8"
+    sed -i 's/^# *zh_CN.UTF-8 UTF-8/zh_CN.UTF-8 UTF-8/' /etc/locale.gen
+    grep -q '^zh_CN.UTF-8 UTF-8' /etc/locale.gen || echo 'zh_CN.UTF-8 UTF-8' >> /etc/locale.gen
+    locale-gen >/dev/null
+  fi
+}
+
+# Fetches a Debian source package into $1's folder, newest version that the
+# archive still serves first; prints the unpacked folder.
+fetch_source() {
+  local name=$1 work=$2 v
+  for v in $(apt-cache showsrc "$name" | awk '/^Version:/{print $2}' | sort -u -r -V); do
+    local upstream=${v#*:}
+    local dir="$work/$name-${upstream%-*}"
+    if [ -f "$work/.$name-$v" ] && [ -d "$dir" ]; then echo "$dir"; return; fi
+    rm -rf "$dir"
+    if ( cd "$work" && apt-get source -qq "$name=$v" >/dev/null 2>&1 ) && [ -d "$dir" ]; then
+      touch "$work/.$name-$v"; echo "$dir"; return
+    fi
+  done
+  echo "setup: cannot fetch the source package $name" >&2
+  return 1
+}
+
+# Cross-builds one Debian source package with CMake into $RUVO_DEPS; the stamp
+# holds the recipe, so a changed recipe builds again.
+build_source_package() {
+  local name=$1; shift
+  local recipe="$name $(apt-cache showsrc "$name" | awk '/^Version:/{print $2}' | sort -V | tail -n 1) $*"
+  local stamp="$RUVO_DEPS/.$name"
+  if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$recipe" ]; then
+    return
+  fi
+  log "cross-building $name"
+  local work="$RUVO_CACHE/src"
+  mkdir -p "$work"
+  local dir
+  dir=$(fetch_source "$name" "$work")
+  rm -rf "$work/build-$name"
+  cmake -S "$dir" -B "$work/build-$name" -G Ninja \
+    -DCMAKE_TOOLCHAIN_FILE="$RUVO_ROOT/cmake/mingw-i686.cmake" \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$RUVO_DEPS" "$@" >"$work/build-$name.log" 2>&1
+  cmake --build "$work/build-$name" >>"$work/build-$name.log" 2>&1
+  cmake --install "$work/build-$name" >>"$work/build-$name.log" 2>&1
+  echo "$recipe" > "$stamp"
+}
+
+build_dependencies() {
+  mkdir -p "$RUVO_DEPS"
+  build_source_package libpng1.6 -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF \
+    -DPNG_EXECUTABLES=OFF -DZLIB_ROOT=/usr/i686-w64-mingw32
+  build_source_package libjpeg-turbo -DENABLE_SHARED=OFF -DENABLE_STATIC=ON \
+    -DWITH_TURBOJPEG=OFF -DCMAKE_SYSTEM_PROCESSOR=x86
+}
+
+setup_wine_prefix() {
+  local stamp="$WINEPREFIX/.ruvo-prefix"
+  [ -f "$stamp" ] && return
+  log "creating the Wine prefix $WINEPREFIX"
+  rm -rf "$WINEPREFIX"
+  wineboot -i >/dev/null 2>&1 || true
+  wineserver -w
+  # Chinese captions ask for the song typeface; map it to the installed CJK font.
+  local face
+  for face in "宋体" "SimSun" "新宋体" "NSimSun"; do
+    wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "$face" /t REG_SZ /d "WenQuanYi Zen Hei" /f >/dev/null 2>&1
+  done
+  local key='HKLM\System\CurrentControlSet\Control\Nls\CodePage'
+  wine reg add "$key" /v ACP /t REG_SZ /d 936 /f >/dev/null 2>&1
+  wine reg add "$key" /v OEMCP /t REG_SZ /d 936 /f >/dev/null 2>&1
+  wineserver -w
+  touch "$stamp"
+}
+
+mkdir -p "$RUVO_CACHE"
+LANG=C install_packages
+LANG=C setup_locale
+build_dependencies
+setup_wine_prefix
+log "ready"
