@@ -2,6 +2,8 @@
 
 #include "NepPath.h"
 
+#include <windows.h>
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -28,6 +30,7 @@ void LocalNow(struct tm& now)
 }
 
 NepLogClockFn g_pfnClock = LocalNow;
+NepLogObserverFn g_pfnObserver = nullptr;
 
 // Created on first use and never deleted, so that it outlives every caller.
 CRITICAL_SECTION& LogLock()
@@ -75,6 +78,12 @@ void NepLogSetClock(NepLogClockFn clock)
     g_pfnClock = clock ? clock : LocalNow;
 }
 
+void NepLogSetObserver(NepLogObserverFn observer)
+{
+    CLogGuard guard;
+    g_pfnObserver = observer;
+}
+
 void NepLog(const char* format, ...)
 {
     if (!format)
@@ -84,6 +93,8 @@ void NepLog(const char* format, ...)
     va_start(args, format);
     std::vsnprintf(g_szText, TEXT_SIZE, format, args);
     va_end(args);
+    if (g_pfnObserver)
+        g_pfnObserver(g_szText);
     NepLogWrite(g_szText);
 }
 

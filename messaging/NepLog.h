@@ -1,5 +1,5 @@
 #pragma once
-#include <windows.h>
+#include <WinTypes.h>
 #include <ctime>
 
 // Flag bits of the log; other bits are kept and have no effect.
@@ -29,3 +29,7 @@ void NepLogWrite(const char* text);
 // restores it).
 typedef void (*NepLogClockFn)(struct tm& now);
 void NepLogSetClock(NepLogClockFn clock);
+// Test seam: sees the text of every NepLog call, under the log's lock, whether
+// or not a file is written (null removes it).
+typedef void (*NepLogObserverFn)(const char* text);
+void NepLogSetObserver(NepLogObserverFn observer);

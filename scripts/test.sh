@@ -11,8 +11,7 @@ bash "$here/setup.sh"
 jobs=$(nproc)
 build="$RUVO_ROOT/build"
 
-cmake -S "$RUVO_ROOT" -B "$build/win" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$RUVO_ROOT/cmake/mingw-i686.cmake" \
-  -DRUVO_DEPS="$RUVO_DEPS" >/dev/null
+cmake -S "$RUVO_ROOT" -B "$build/win" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$RUVO_ROOT/cmake/mingw-i686.cmake" >/dev/null
 cmake --build "$build/win" -j "$jobs"
 cmake -S "$RUVO_ROOT" -B "$build/native" -G Ninja -DCMAKE_CXX_COMPILER=g++ -DCMAKE_C_COMPILER=gcc >/dev/null
 cmake --build "$build/native" -j "$jobs"

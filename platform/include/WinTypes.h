@@ -2,10 +2,13 @@
 // Windows scalar types for code that only computes. On Windows they come from
 // <windows.h>; the native build (sanitizers, fuzzing) gets the same names here.
 
+#include <cstdint>
+
 #ifdef _WIN32
+// Sockets first: <windows.h> alone would bring the old socket header.
+#include <winsock2.h>
 #include <windows.h>
 #else
-#include <cstdint>
 
 typedef int BOOL;
 typedef unsigned char BYTE;

@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Builds the Windows build and prints the speed figures beside their targets.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+bash "$here/setup.sh"
+. "$here/env.sh"
+build="$RUVO_ROOT/build/win"
+cmake -S "$RUVO_ROOT" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$RUVO_ROOT/cmake/mingw-i686.cmake" >/dev/null
+cmake --build "$build" -j "$(nproc)" --target messaging_bench
+wine "$build/messaging/bench/messaging_bench.exe"
