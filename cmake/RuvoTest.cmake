@@ -8,13 +8,14 @@ foreach(target gtest gtest_main)
   target_compile_options(${target} PRIVATE -w -finput-charset=UTF-8 -fexec-charset=UTF-8)
 endforeach()
 
-# ruvo_add_test(NAME SOURCES ... LIBRARIES ...): one test program, run by ctest
-# (under Wine in the Windows build, through the cross-compiling emulator).
+# ruvo_add_test(NAME SOURCES ... LIBRARIES ... [PROPERTIES ...]): one test
+# program, run by ctest (under Wine in the Windows build, through the
+# cross-compiling emulator); PROPERTIES are given to each of its tests.
 function(ruvo_add_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBRARIES" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBRARIES;PROPERTIES" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} gtest gtest_main)
   # One ctest entry per test case, listed when ctest runs (under Wine there).
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-    EXTRA_ARGS --gtest_color=no PROPERTIES TIMEOUT 120)
+    EXTRA_ARGS --gtest_color=no PROPERTIES TIMEOUT 120 ${ARG_PROPERTIES})
 endfunction()

@@ -192,6 +192,27 @@ def _protect(frame: bytes) -> bytes:
     return frame[:_CRC_FLAG_AT] + struct.pack("<iI", 1, value) + frame[_CRC_END:]
 
 
+def spoil_crc(frame: bytes) -> bytes:
+    """The frame with CRC flag 1 and a CRC that does not match it."""
+    good = crc32(frame[:_CRC_FLAG_AT] + bytes(8) + frame[_CRC_END:])
+    return (frame[:_CRC_FLAG_AT] + struct.pack("<iI", 1, good ^ 0xFFFFFFFF)
+            + frame[_CRC_END:])
+
+
+def pack_frame(words: Sequence[int], piece: bytes, *, length: int | None = None,
+               npiece: int | None = None, with_crc: bool = False) -> bytes:
+    """A data frame from its 13 header words, nothing checked. The length
+    and piece length fields default to the true values; the CRC, when
+    asked for, covers the bytes as written."""
+    if len(words) != FRAME_HEADER_SIZE // 4:
+        raise WireError(f"frame header needs {FRAME_HEADER_SIZE // 4} words")
+    n = len(piece)
+    length = FRAME_OVERHEAD + n if length is None else length
+    npiece = n if npiece is None else npiece
+    frame = _pack("<14i", length, *words) + _pack("<i", npiece) + piece
+    return _protect(frame) if with_crc else frame
+
+
 def build_frame(ftype: int, seq: int, msg_id: int, piece_index: int,
                 last: bool, reply_expected: bool, piece: bytes,
                 with_crc: bool = False) -> bytes:
@@ -200,8 +221,7 @@ def build_frame(ftype: int, seq: int, msg_id: int, piece_index: int,
         raise WireError(f"piece length {n} outside 1..{PIECE_MAX}")
     words = (ftype, seq, 0, 0, 0, 0, msg_id, piece_index, int(last), 0,
              int(reply_expected), 0, 0)
-    frame = _pack("<14i", FRAME_OVERHEAD + n, *words) + _pack("<i", n) + piece
-    return _protect(frame) if with_crc else frame
+    return pack_frame(words, piece, with_crc=with_crc)
 
 
 def build_short_frame(ftype: int, seq: int, with_crc: bool = False) -> bytes:
@@ -248,16 +268,26 @@ class FrameStream:
         """Bytes held back waiting for the rest of a frame."""
         return len(self._buf)
 
-    def feed(self, data: bytes) -> list[Frame]:
+    def push(self, data: bytes) -> None:
         self._buf += data
+
+    def pop(self) -> Frame | None:
+        """The next whole frame, or None while it is incomplete."""
+        if len(self._buf) < 4:
+            return None
+        (length,) = struct.unpack_from("<i", self._buf)
+        check_frame_length(length)
+        if len(self._buf) < length + 4:
+            return None
+        frame = parse_frame(bytes(self._buf[:length + 4]))
+        del self._buf[:length + 4]
+        return frame
+
+    def feed(self, data: bytes) -> list[Frame]:
+        self.push(data)
         frames = []
-        while len(self._buf) >= 4:
-            (length,) = struct.unpack_from("<i", self._buf)
-            check_frame_length(length)
-            if len(self._buf) < length + 4:
-                break
-            frames.append(parse_frame(bytes(self._buf[:length + 4])))
-            del self._buf[:length + 4]
+        while (frame := self.pop()) is not None:
+            frames.append(frame)
         return frames
 
 

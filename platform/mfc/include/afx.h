@@ -1,4 +1,5 @@
 #pragma once
-// Core of the MFC-compatible layer: scalar types and CString.
+// Core of the MFC-compatible layer: scalar types, CString and the collections.
 #include <WinTypes.h>
 #include "MfcString.h"
+#include "MapStringToPtr.h"
