@@ -4,6 +4,7 @@
 #include "NepCrc32.h"
 #include "NepFrame.h"
 #include "NepLayerFlags.h"
+#include "NepLockGuard.h"
 #include "NepLog.h"
 #include "NepMessage.h"
 #include "NepPeer.h"
@@ -33,18 +34,6 @@ public:
 
 private:
     volatile LONG& m_count;
-};
-
-class CLockGuard
-{
-public:
-    explicit CLockGuard(CRITICAL_SECTION& lock) : m_lock(lock) { EnterCriticalSection(&m_lock); }
-    ~CLockGuard() { LeaveCriticalSection(&m_lock); }
-    CLockGuard(const CLockGuard&) = delete;
-    CLockGuard& operator=(const CLockGuard&) = delete;
-
-private:
-    CRITICAL_SECTION& m_lock;
 };
 
 void CloseEvent(HANDLE& event)
@@ -258,14 +247,14 @@ BOOL CNepConnection::AddPeer(LPCSTR host, int port)
 NepPeer* CNepConnection::FindPeer(LPCSTR host, int port, CString& key)
 {
     key = MakePeerKey(host, port);
-    CLockGuard guard(m_peerLock);
+    CNepLockGuard guard(m_peerLock);
     void* peer = nullptr;
     return m_peers.Lookup(key, peer) ? static_cast<NepPeer*>(peer) : nullptr;
 }
 
 NepPeer* CNepConnection::GetFirstPeer(CString& key)
 {
-    CLockGuard guard(m_peerLock);
+    CNepLockGuard guard(m_peerLock);
     POSITION position = m_peers.GetStartPosition();
     if (!position)
         return nullptr;
@@ -277,13 +266,13 @@ NepPeer* CNepConnection::GetFirstPeer(CString& key)
 void CNepConnection::SetPeer(LPCSTR host, int port, NepPeer* peer)
 {
     CString key = MakePeerKey(host, port);
-    CLockGuard guard(m_peerLock);
+    CNepLockGuard guard(m_peerLock);
     m_peers.SetAt(key, peer);
 }
 
 void CNepConnection::MarkPeersClosing()
 {
-    CLockGuard guard(m_peerLock);
+    CNepLockGuard guard(m_peerLock);
     for (POSITION position = m_peers.GetStartPosition(); position;)
     {
         CString key;
@@ -295,7 +284,7 @@ void CNepConnection::MarkPeersClosing()
 
 void CNepConnection::RemoveAllPeers()
 {
-    CLockGuard guard(m_peerLock);
+    CNepLockGuard guard(m_peerLock);
     for (POSITION position = m_peers.GetStartPosition(); position;)
     {
         CString key;
@@ -439,11 +428,8 @@ BOOL CNepConnection::Transact(const NepMessageInfo& info, const NepMessage& requ
                               LPCSTR host, int port)
 {
     CCallGuard guard(m_nCallsInFlight);
-    CString key;
-    NepPeer* peer = FindPeer(host, port, key);
+    NepPeer* peer = OpenPeer(host, port);
     if (!peer)
-        peer = GetFirstPeer(key);
-    if (!peer || peer->closing > 0)
         return FALSE;
     timedOut = 0;
 
@@ -468,6 +454,17 @@ BOOL CNepConnection::Transact(const NepMessageInfo& info, const NepMessage& requ
     return FALSE;
 }
 
+// The peer of host and port, else the first one; null when there is none or
+// it is closing.
+NepPeer* CNepConnection::OpenPeer(LPCSTR host, int port)
+{
+    CString key;
+    NepPeer* peer = FindPeer(host, port, key);
+    if (!peer)
+        peer = GetFirstPeer(key);
+    return peer && peer->closing <= 0 ? peer : nullptr;
+}
+
 BOOL CNepConnection::WaitForOwnReply(NepPeer* peer, int32_t messageId, NepMessage& reply, DWORD timeoutMs)
 {
     DWORD start = GetTickCount();
@@ -479,7 +476,7 @@ BOOL CNepConnection::WaitForOwnReply(NepPeer* peer, int32_t messageId, NepMessag
             return FALSE;
         if (WaitForMultipleObjects(2, events, FALSE, timeoutMs - elapsed) != WAIT_OBJECT_0 + 1)
             return FALSE;
-        CLockGuard lock(peer->replyLock);
+        CNepLockGuard lock(peer->replyLock);
         // A late reply to an earlier request is stored under its own id: not ours.
         if (peer->storedReplyId == messageId)
         {
@@ -501,11 +498,8 @@ BOOL CNepConnection::SendPieces(CNepByteBuffer& pieces, int replyExpected, BOOL 
 BOOL CNepConnection::SendMessagePieces(CNepByteBuffer& pieces, int replyExpected, BOOL crcFlag, LPCSTR host,
                                        int port, int32_t& messageId)
 {
-    CString key;
-    NepPeer* peer = FindPeer(host, port, key);
+    NepPeer* peer = OpenPeer(host, port);
     if (!peer)
-        peer = GetFirstPeer(key);
-    if (!peer || peer->closing > 0)
         return FALSE;
     if (m_socket == INVALID_SOCKET || m_socket == 0 || !IsConnected())
         return FALSE;
@@ -613,7 +607,7 @@ int CNepConnection::OnWritable()
 
 void CNepConnection::ExpectReply(int32_t messageId, NepPeer* peer)
 {
-    CLockGuard guard(peer->expectationLock);
+    CNepLockGuard guard(peer->expectationLock);
     peer->replyBuffer.Clear();
     peer->expectedReplyId = messageId;
     peer->lastReplyPiece = 0;

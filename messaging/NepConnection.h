@@ -116,6 +116,7 @@ private:
     static CString MakePeerKey(LPCSTR host, int port);
     static void FreePeer(NepPeer* peer);
 
+    NepPeer* OpenPeer(LPCSTR host, int port);
     BOOL SendMessagePieces(CNepByteBuffer& pieces, int replyExpected, BOOL crcFlag, LPCSTR host, int port,
                            int32_t& messageId);
     BOOL WaitForOwnReply(NepPeer* peer, int32_t messageId, NepMessage& reply, DWORD timeoutMs);

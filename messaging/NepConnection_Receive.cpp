@@ -5,6 +5,7 @@
 #include "NepByteBuffer.h"
 #include "NepCrc32.h"
 #include "NepFrame.h"
+#include "NepLockGuard.h"
 #include "NepLog.h"
 #include "NepMessage.h"
 #include "NepPeer.h"
@@ -18,18 +19,6 @@ namespace
 {
 const int READ_CHUNK = 64 * 1024;
 const int MAX_READ_PER_NOTIFICATION = 1024 * 1024;
-
-class CLockGuard
-{
-public:
-    explicit CLockGuard(CRITICAL_SECTION& lock) : m_lock(lock) { EnterCriticalSection(&m_lock); }
-    ~CLockGuard() { LeaveCriticalSection(&m_lock); }
-    CLockGuard(const CLockGuard&) = delete;
-    CLockGuard& operator=(const CLockGuard&) = delete;
-
-private:
-    CRITICAL_SECTION& m_lock;
-};
 
 NepFrameHeader ReadHeader(const BYTE* frame)
 {
@@ -233,7 +222,7 @@ BOOL CNepConnection::OnReplyFrame(const NepFrameHeader& header, const BYTE* fram
     // cannot clear the bytes while they are decoded.
     CNepByteBuffer complete;
     {
-        CLockGuard guard(peer->expectationLock);
+        CNepLockGuard guard(peer->expectationLock);
         if (peer->expectedReplyId != header.messageId)
             return TRUE;
         if (peer->replyBuffer.Size() + 4 + PieceLength(frame) > NEP_MAX_REASSEMBLY)
@@ -266,7 +255,7 @@ void CNepConnection::AppendPiece(CNepByteBuffer& buffer, const NepFrameHeader& h
 
 void CNepConnection::GetExpectedReply(int32_t& messageId, int32_t& lastPiece, NepPeer* peer)
 {
-    CLockGuard guard(peer->expectationLock);
+    CNepLockGuard guard(peer->expectationLock);
     messageId = peer->expectedReplyId;
     lastPiece = peer->lastReplyPiece;
 }
@@ -292,7 +281,7 @@ BOOL CNepConnection::OnReplyComplete(const BYTE* bytes, int size, NepPeer* peer)
     int32_t replyId = info->messageId;
     delete info;
     {
-        CLockGuard guard(peer->replyLock);
+        CNepLockGuard guard(peer->replyLock);
         NepFreeMessageData(&peer->storedReply);
         NepCopyMessage(peer->storedReply, *message);
         peer->storedReplyId = replyId;
@@ -301,7 +290,7 @@ BOOL CNepConnection::OnReplyComplete(const BYTE* bytes, int size, NepPeer* peer)
     delete message;
     {
         // Only this reply's expectation ends here; a newer request keeps its own.
-        CLockGuard guard(peer->expectationLock);
+        CNepLockGuard guard(peer->expectationLock);
         if (peer->expectedReplyId == replyId)
         {
             peer->expectedReplyId = 0;

@@ -1,5 +1,6 @@
 #include "NepLog.h"
 
+#include "NepLockGuard.h"
 #include "NepPath.h"
 
 #include <windows.h>
@@ -44,13 +45,10 @@ CRITICAL_SECTION& LogLock()
     return lock->section;
 }
 
-class CLogGuard
+class CLogGuard : public CNepLockGuard
 {
 public:
-    CLogGuard() { EnterCriticalSection(&LogLock()); }
-    ~CLogGuard() { LeaveCriticalSection(&LogLock()); }
-    CLogGuard(const CLogGuard&) = delete;
-    CLogGuard& operator=(const CLogGuard&) = delete;
+    CLogGuard() : CNepLockGuard(LogLock()) {}
 };
 }
 
