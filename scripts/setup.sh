@@ -16,6 +16,7 @@ packages=(
   locales fonts-wqy-zenhei
   python3 python3-cryptography
   cmake make ninja-build nasm g++ googletest zlib1g-dev dpkg-dev pkg-config file
+  dante-server microsocks tinyproxy
 )
 
 missing_packages() {
@@ -105,6 +106,35 @@ build_dependencies() {
     -DWITH_TURBOJPEG=OFF -DCMAKE_SYSTEM_PROCESSOR=x86
 }
 
+# The proxy test peers (tools/proxies) run danted and tinyproxy themselves on
+# free loopback ports: the packages' own services stay stopped and disabled.
+# danted's password login checks the system password database, so the test
+# login is a system user without a shell or home.
+setup_proxies() {
+  local svc pidfile
+  for svc in danted:/run/danted.pid tinyproxy:/run/tinyproxy/tinyproxy.pid; do
+    pidfile=${svc#*:} svc=${svc%%:*}
+    [ -e "/etc/init.d/$svc" ] || continue
+    if [ -s "$pidfile" ] && kill -0 "$(cat "$pidfile")" 2>/dev/null; then
+      log "stopping the $svc service"
+      timeout 20 service "$svc" stop >/dev/null 2>&1 || kill "$(cat "$pidfile")" 2>/dev/null || true
+    fi
+    if ls /etc/rc[2-5].d/S*"$svc" >/dev/null 2>&1; then
+      update-rc.d "$svc" disable >/dev/null 2>&1 || true
+    fi
+    if [ "$(systemctl is-enabled "$svc" 2>/dev/null)" = enabled ]; then
+      systemctl disable "$svc" >/dev/null 2>&1 || true
+    fi
+  done
+  local PROXY_USER PROXY_PASSWORD
+  . "$RUVO_ROOT/tools/proxies/credentials.env"
+  if ! getent passwd "$PROXY_USER" >/dev/null; then
+    log "adding the proxy test user $PROXY_USER"
+    useradd --system --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin "$PROXY_USER"
+  fi
+  echo "$PROXY_USER:$PROXY_PASSWORD" | chpasswd
+}
+
 setup_wine_prefix() {
   local stamp="$WINEPREFIX/.ruvo-prefix"
   [ -f "$stamp" ] && return
@@ -127,6 +157,7 @@ setup_wine_prefix() {
 mkdir -p "$RUVO_CACHE"
 LANG=C install_packages
 LANG=C setup_locale
+LANG=C setup_proxies
 build_dependencies
 setup_wine_prefix
 log "ready"

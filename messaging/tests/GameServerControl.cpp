@@ -6,12 +6,9 @@
 
 namespace
 {
-bool ReadServerAddress(char* host, int& port)
+bool ReadPeerAddress(const std::string& state, char* host, int& port)
 {
-    const char* state = std::getenv("RUVO_GAME_SERVER_STATE");
-    if (!state)
-        return false;
-    FILE* file = std::fopen(state, "r");
+    FILE* file = std::fopen(state.c_str(), "r");
     if (!file)
         return false;
     bool ok = std::fscanf(file, "%63s %d", host, &port) == 2;
@@ -20,17 +17,23 @@ bool ReadServerAddress(char* host, int& port)
 }
 }
 
+std::string CGameServerControl::PeerFile(const char* name)
+{
+    const char* folder = std::getenv("RUVO_PEER_DIR");
+    return std::string(folder ? folder : ".") + "\\" + name;
+}
+
 CGameServerControl::~CGameServerControl()
 {
     if (m_socket != INVALID_SOCKET)
         closesocket(m_socket);
 }
 
-int CGameServerControl::Listen(const char* mode, const char* keyHex, const char* crc)
+int CGameServerControl::Listen(const std::string& arguments)
 {
     char host[64];
     int port = 0;
-    if (!ReadServerAddress(host, port))
+    if (!ReadPeerAddress(PeerFile(m_pszStateFile), host, port))
         return 0;
     m_socket = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
     sockaddr_in address = {};
@@ -39,7 +42,7 @@ int CGameServerControl::Listen(const char* mode, const char* keyHex, const char*
     address.sin_port = htons(static_cast<u_short>(port));
     if (connect(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0)
         return 0;
-    if (!SendLine(std::string("listen ") + mode + " " + keyHex + " " + crc))
+    if (!SendLine(arguments.empty() ? std::string("listen") : "listen " + arguments))
         return 0;
     std::string answer = WaitFor("port ");
     m_nGamePort = answer.empty() ? 0 : std::atoi(answer.c_str() + 5);

@@ -4,19 +4,27 @@
 #include <deque>
 #include <string>
 
-// The test's side of the loopback game server's control connection: one
-// session with its own game listener. Every wait has a time-out.
+// The test's side of a test peer's control connection (the loopback game
+// server, the scripted proxy): one session with its own listener. The peer's
+// address is in its state file in the folder that RUVO_PEER_DIR names. Every
+// wait has a time-out.
 class CGameServerControl
 {
 public:
-    CGameServerControl() = default;
+    explicit CGameServerControl(const char* stateFile = "gameserver.state") : m_pszStateFile(stateFile) {}
     ~CGameServerControl();
     CGameServerControl(const CGameServerControl&) = delete;
     CGameServerControl& operator=(const CGameServerControl&) = delete;
 
-    // Connects to the server named by the state file in RUVO_GAME_SERVER_STATE
-    // and opens a game listener ("listen MODE KEY CRC"); the game port, or 0.
-    int Listen(const char* mode, const char* keyHex, const char* crc);
+    // The path of a file in the peers' folder.
+    static std::string PeerFile(const char* name);
+    // Connects to the peer and opens its listener ("listen ARGUMENTS"): the
+    // listener's port, or 0.
+    int Listen(const std::string& arguments);
+    int Listen(const char* mode, const char* keyHex, const char* crc)
+    {
+        return Listen(std::string(mode) + " " + keyHex + " " + crc);
+    }
     // Sends one command and waits for its "ok".
     bool Command(const std::string& line, DWORD timeoutMs = 10000);
     // The first event line starting with prefix, seen before or arriving within
@@ -28,6 +36,7 @@ private:
     bool SendLine(const std::string& line);
     bool ReadLine(std::string& line, DWORD timeoutMs);
 
+    const char* m_pszStateFile;
     SOCKET m_socket = INVALID_SOCKET;
     std::string m_pending;             // bytes received, not yet a whole line
     std::deque<std::string> m_events;  // event lines not yet waited for

@@ -1,5 +1,6 @@
 #pragma once
 // Core of the MFC-compatible layer: scalar types, CString and the collections.
 #include <WinTypes.h>
+#include "ByteArray.h"
 #include "MfcString.h"
 #include "MapStringToPtr.h"

@@ -1,0 +1,48 @@
+#pragma once
+#include <afx.h>
+
+#include <winsock2.h>
+
+// CAsyncSocket: a socket whose notifications arrive as virtual calls on the
+// thread that created it, through that thread's hidden socket window.
+class CAsyncSocket
+{
+public:
+    CAsyncSocket() = default;
+    CAsyncSocket(const CAsyncSocket&) = delete;
+    CAsyncSocket& operator=(const CAsyncSocket&) = delete;
+    virtual ~CAsyncSocket();
+
+    BOOL Create(UINT socketPort = 0, int socketType = SOCK_STREAM,
+                long events = FD_READ | FD_WRITE | FD_OOB | FD_ACCEPT | FD_CONNECT | FD_CLOSE,
+                LPCSTR socketAddress = nullptr);
+    virtual void Close();
+    // Gives the handle away: no more notifications, and Close no longer closes it.
+    SOCKET Detach();
+    BOOL AsyncSelect(long events = FD_READ | FD_WRITE | FD_OOB | FD_ACCEPT | FD_CONNECT | FD_CLOSE);
+
+    BOOL Connect(LPCSTR hostAddress, UINT hostPort);
+    BOOL Connect(const SOCKADDR* address, int addressLength);
+    virtual int Receive(void* buffer, int length, int flags = 0);
+    virtual int Send(const void* buffer, int length, int flags = 0);
+    BOOL GetPeerName(SOCKADDR* address, int* addressLength);
+
+    static int GetLastError() { return WSAGetLastError(); }
+    operator SOCKET() const { return m_hSocket; }
+
+    SOCKET m_hSocket = INVALID_SOCKET;
+
+    virtual void OnReceive(int errorCode);
+    virtual void OnSend(int errorCode);
+    virtual void OnOutOfBandData(int errorCode);
+    virtual void OnAccept(int errorCode);
+    virtual void OnConnect(int errorCode);
+    virtual void OnClose(int errorCode);
+
+    // Routes one notification of the socket window; false when the socket is
+    // not one of this thread's.
+    static bool DispatchNotification(SOCKET socket, long event, int errorCode);
+
+private:
+    long m_nEvents = 0;
+};

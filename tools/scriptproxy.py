@@ -1,0 +1,837 @@
+#!/usr/bin/python3
+"""Loopback proxy that answers as the test tells it, for what the real
+proxy daemons (tools/proxies) never do: odd replies, replies in pieces,
+tunnel bytes glued to the reply, closing halfway.
+
+Everything listens on 127.0.0.1 only. Run with /usr/bin/python3.
+
+Process
+-------
+    scriptproxy.py start --state-file FILE [--log LOG]
+        Starts the proxy in the background (own session, output to LOG or
+        nowhere) and returns once FILE holds "127.0.0.1 PORT\\n", the
+        control port. Does nothing if the proxy named in FILE still
+        answers. Exit 0 when a proxy is running, 1 if it failed to start.
+    scriptproxy.py stop --state-file FILE
+        Sends "shutdown" to that proxy, waits until its control port is
+        gone (at most 5 s) and removes FILE. Exit 0, also with nothing to stop.
+    scriptproxy.py serve --state-file FILE
+        The proxy in the foreground (what start runs).
+
+The proxy ends on "shutdown", on SIGTERM or SIGINT, and after 30 minutes
+at the latest.
+
+Control connection
+------------------
+Every connection to the control port is one session of its own with its
+own proxy listener; sessions share nothing. Lines end in "\\n" (a "\\r"
+before it is dropped), fields are separated by single spaces, blank lines
+are ignored. Bytes are lowercase hex, "-" for none.
+
+Commands (test -> proxy) and their answer:
+
+    listen                                   -> port N
+        Opens a proxy listener on a free port; it accepts one client
+        connection and closes. A session can listen again once that
+        connection has ended.
+    script KIND [OPTIONS]                    -> ok
+        How the proxy answers its client, once per listen, before or after
+        the client connects (the proxy reads nothing from the client until
+        it has its script, and closes it if none comes within 30 s).
+        KIND is what the client is expected to send:
+          socks4  one request: 8 bytes, a NUL-terminated user id and, when
+                  the address is 0.0.0.x with x != 0 (SOCKS4A), a
+                  NUL-terminated host name.
+          socks5  the method greeting (2 + n bytes); the username/password
+                  login (RFC 1929) when the method reply selects 02; the
+                  request (IPv4, domain or IPv6 address).
+          http    one request up to the blank line (CRLFCRLF), 16 KiB at
+                  most.
+        OPTIONS, each NAME=VALUE or a single word:
+          reply=HEX     the final reply. Defaults: socks4 005a000000000000,
+                        socks5 05000001000000000000, http "HTTP/1.1 200
+                        Connection established" and a blank line.
+          method=HEX    socks5: the method selection reply (default 0500).
+          auth=HEX      socks5: the login status reply (default 0100).
+          connect=HOST:PORT
+                        a loopback target (127.0.0.0/8, localhost, ::1): it
+                        is connected before the final reply goes out, and
+                        after that reply bytes are relayed both ways, a
+                        real tunnel, until either side ends. If the target
+                        cannot be reached: "error ...", and the client is
+                        closed without a reply.
+          after=HEX     bytes written right behind the final reply in the
+                        same send (tunnel bytes arriving with the end of
+                        the negotiation).
+          dribble       every reply one byte per send, about 2 ms apart
+                        (TCP_NODELAY is always on).
+          closeafter=N  write only the first N bytes of all that the proxy
+                        writes in order (socks5: method, auth and final
+                        reply; after= included), then close. 0 closes once
+                        the first request is in.
+          delay=MS      wait MS milliseconds before each reply.
+        A reply that refuses ends the connection right after it is written,
+        as the real proxies do: a socks5 method reply other than xx00/xx02,
+        a login status other than xx00, a final reply whose second byte is
+        not 5a (socks4) or 00 (socks5), an http reply whose status is not
+        2xx, and any reply shorter than 2 bytes.
+    send HEX                                 -> ok
+        Writes the bytes to the client (waits up to 10 s for it to
+        connect); mainly for the tunnel without connect=.
+    close                                    -> ok
+        Ends the client connection with a clean FIN; "closed" follows once
+        the client has gone quiet (at most about 2 s later).
+    shutdown                                 -> ok
+        Stops the whole proxy, all sessions.
+
+    "ok" comes once the command has been carried out; a command that
+    cannot be answers "fail TEXT" instead.
+
+Events (proxy -> test), as they happen, between the answers:
+
+    connected        the client connection was accepted
+    request HEX      one whole request message from the client, exactly
+                     the bytes it sent (socks5: one event each for the
+                     greeting, the login and the request)
+    data HEX         bytes from the client after a granting final reply,
+                     when there is no connect=
+    error TEXT       the client ended in the middle of a request ("error
+                     short request HEX", with what had come), a request
+                     too long, a target that cannot be reached...
+    closed           the client connection ended
+"""
+
+from __future__ import annotations
+
+import argparse
+import contextlib
+import fcntl
+import ipaddress
+import itertools
+import os
+import select
+import signal
+import socket
+import subprocess
+import sys
+import threading
+import time
+from typing import Callable, Iterator
+
+HOST = "127.0.0.1"
+MAX_LIFE = 30 * 60
+POLL = 0.2              # how often blocked loops look at the stop flags
+START_WAIT = 10.0
+STOP_WAIT = 5.0
+LOCK_WAIT = 30.0
+CONNECT_WAIT = 10.0     # "send" waits this long for the client
+SCRIPT_WAIT = 30.0      # a connected client waits this long for its script
+READ_WAIT = 30.0        # one request may take this long to come in
+TARGET_WAIT = 5.0
+SEND_TIMEOUT = 30.0
+CLOSE_DRAIN = 2.0       # after our FIN, read on at most this long
+DRIBBLE_GAP = 0.002
+HTTP_MAX = 16 * 1024
+FIELD_MAX = 1024        # a SOCKS4 user id or host name
+RECV_SIZE = 65536
+LINE_MAX = 1 << 20
+
+KINDS = ("socks4", "socks5", "http")
+DEFAULT_REPLY = {
+    "socks4": bytes.fromhex("005a000000000000"),
+    "socks5": bytes.fromhex("05000001000000000000"),
+    "http": b"HTTP/1.1 200 Connection established\r\n\r\n",
+}
+HEX_OPTIONS = {"reply", "method", "auth", "after"}
+NUMBER_OPTIONS = {"closeafter", "delay"}
+FLAG_OPTIONS = {"dribble"}
+
+
+class CommandError(Exception):
+    """A control command that cannot be carried out (answered "fail TEXT")."""
+
+
+class ClientGone(Exception):
+    """The client connection ended, or the proxy closed it."""
+
+
+def log(text: str) -> None:
+    stamp = time.strftime("%H:%M:%S")
+    print(f"{stamp} {text[:300]}", file=sys.stderr, flush=True)
+
+
+def hex_out(data: bytes) -> str:
+    return data.hex() if data else "-"
+
+
+def parse_hex(text: str) -> bytes:
+    if text == "-":
+        return b""
+    try:
+        return bytes.fromhex(text)
+    except ValueError:
+        raise CommandError(f"bad hex {text[:40]!r}") from None
+
+
+def parse_target(text: str) -> tuple[str, int]:
+    host, sep, port_text = text.rpartition(":")
+    host = host.strip("[]")
+    if not sep or not port_text.isdigit() or not 0 < int(port_text) < 65536:
+        raise CommandError(f"connect= needs HOST:PORT, got {text!r}")
+    if host != "localhost":
+        try:
+            loopback = ipaddress.ip_address(host).is_loopback
+        except ValueError:
+            loopback = False
+        if not loopback:
+            raise CommandError(f"connect= only goes to loopback, not {host!r}")
+    return host, int(port_text)
+
+
+class Script:
+    """What the proxy answers on one client connection."""
+
+    def __init__(self, kind: str, tokens: list[str]) -> None:
+        if kind not in KINDS:
+            raise CommandError(f"kind must be one of {', '.join(KINDS)}")
+        self.kind = kind
+        self.reply = DEFAULT_REPLY[kind]
+        self.method = bytes.fromhex("0500")
+        self.auth = bytes.fromhex("0100")
+        self.after = b""
+        self.target: tuple[str, int] | None = None
+        self.dribble = False
+        self.closeafter: int | None = None
+        self.delay = 0
+        for token in tokens:
+            name, eq, value = token.partition("=")
+            if eq and name in HEX_OPTIONS:
+                setattr(self, name, parse_hex(value))
+            elif eq and name in NUMBER_OPTIONS and value.isdigit():
+                setattr(self, name, int(value))
+            elif eq and name == "connect":
+                self.target = parse_target(value)
+            elif not eq and name in FLAG_OPTIONS:
+                self.dribble = True
+            else:
+                raise CommandError(f"unknown or bad option {token!r}")
+        if kind != "socks5" and any(t.startswith(("method=", "auth=")) for t in tokens):
+            raise CommandError("method= and auth= are for socks5 only")
+
+    def grants(self) -> bool:
+        reply = self.reply
+        if len(reply) < 2:
+            return False
+        if self.kind == "socks4":
+            return reply[1] == 0x5A
+        if self.kind == "socks5":
+            return reply[1] == 0x00
+        fields = reply.split(b"\r\n", 1)[0].split(b" ")
+        return len(fields) > 1 and fields[0].startswith(b"HTTP/") and fields[1][:1] == b"2"
+
+
+# --- one client connection ---------------------------------------------------
+
+class ProxyLink:
+    """A proxy listener, the one client connection it accepts and the thread
+    that negotiates on it. Only that thread closes the client socket."""
+
+    def __init__(self, emit: Callable[[str], None], stop: threading.Event) -> None:
+        self._emit = emit
+        self._stop = stop
+        self._abort = threading.Event()
+        self._connected = threading.Event()
+        self._scripted = threading.Event()
+        self._done = threading.Event()
+        self._lock = threading.Lock()   # held while writing or changing _sock/_open
+        self._sock: socket.socket | None = None
+        self._open = False
+        self._closing_since: float | None = None
+        self._buf = bytearray()
+        self._written = 0
+        self.script: Script | None = None
+        self._listener = socket.create_server((HOST, 0))
+        self.port = self._listener.getsockname()[1]
+        self._thread = threading.Thread(target=self._run, daemon=True)
+
+    @property
+    def finished(self) -> bool:
+        return self._done.is_set()
+
+    def start(self) -> None:
+        self._thread.start()
+
+    def abort(self) -> None:
+        self._abort.set()
+        self._thread.join(timeout=2 * POLL + 1)
+
+    def set_script(self, script: Script) -> None:
+        if self.script is not None:
+            raise CommandError("already scripted")
+        self.script = script
+        self._scripted.set()
+
+    def send(self, data: bytes) -> None:
+        if not self._connected.wait(CONNECT_WAIT):
+            raise CommandError("no client connection")
+        with self._lock:
+            if not self._open:
+                raise CommandError("client connection closed")
+            self._sock.sendall(data)
+
+    def close(self) -> None:
+        if not self._begin_close():
+            raise CommandError("no client connection")
+
+    def _begin_close(self) -> bool:
+        """Send our FIN now; the thread closes once the client is quiet.
+        False if the connection was not open."""
+        with self._lock:
+            if not self._open:
+                return False
+            self._open = False
+            self._closing_since = time.monotonic()
+            with contextlib.suppress(OSError):
+                self._sock.shutdown(socket.SHUT_WR)
+            return True
+
+    def _quit(self) -> bool:
+        return self._abort.is_set() or self._stop.is_set()
+
+    def _run(self) -> None:
+        try:
+            if self._accept() and self._wait_script():
+                self._serve(self.script)
+        except ClientGone:
+            pass
+        except OSError as e:
+            log(f"client connection on {self.port}: {e}")
+        finally:
+            self._finish()
+
+    def _accept(self) -> bool:
+        with self._listener:
+            while not self._quit():
+                if select.select([self._listener], [], [], POLL)[0]:
+                    sock, _ = self._listener.accept()
+                    break
+            else:
+                return False
+        sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+        sock.settimeout(SEND_TIMEOUT)
+        with self._lock:
+            self._sock, self._open = sock, True
+        self._connected.set()
+        self._emit("connected")
+        return True
+
+    def _wait_script(self) -> bool:
+        deadline = time.monotonic() + SCRIPT_WAIT
+        while not self._scripted.wait(POLL):
+            if self._quit() or time.monotonic() > deadline:
+                if not self._quit():
+                    self._emit("error no script came")
+                return False
+        return True
+
+    # Reading the requests.
+
+    def _fill(self, deadline: float) -> None:
+        """At least one more byte into _buf, or ClientGone."""
+        sock = self._sock
+        while not self._quit():
+            if time.monotonic() > deadline:
+                self._emit(f"error request timed out, short request {hex_out(bytes(self._buf))}")
+                raise ClientGone
+            if select.select([sock], [], [], POLL)[0]:
+                data = sock.recv(RECV_SIZE)
+                if not data:
+                    break
+                self._buf += data
+                return
+        if self._buf and not self._quit():
+            self._emit(f"error short request {hex_out(bytes(self._buf))}")
+        raise ClientGone
+
+    def _need(self, count: int, deadline: float) -> None:
+        while len(self._buf) < count:
+            self._fill(deadline)
+
+    def _need_nul(self, start: int, deadline: float) -> int:
+        """Index just past the NUL that ends the field starting at start."""
+        while (end := self._buf.find(b"\0", start)) < 0:
+            if len(self._buf) - start > FIELD_MAX:
+                self._emit(f"error field longer than {FIELD_MAX} bytes")
+                raise ClientGone
+            self._fill(deadline)
+        return end + 1
+
+    def _take(self, count: int) -> bytes:
+        message = bytes(self._buf[:count])
+        del self._buf[:count]
+        self._emit(f"request {hex_out(message)}")
+        return message
+
+    def _read_socks4(self) -> bytes:
+        deadline = time.monotonic() + READ_WAIT
+        self._need(8, deadline)
+        end = self._need_nul(8, deadline)
+        if self._buf[4:7] == b"\0\0\0" and self._buf[7] != 0:
+            end = self._need_nul(end, deadline)
+        return self._take(end)
+
+    def _read_socks5_greeting(self) -> bytes:
+        deadline = time.monotonic() + READ_WAIT
+        self._need(2, deadline)
+        self._need(2 + self._buf[1], deadline)
+        return self._take(2 + self._buf[1])
+
+    def _read_socks5_login(self) -> bytes:
+        deadline = time.monotonic() + READ_WAIT
+        self._need(2, deadline)
+        user_end = 2 + self._buf[1]
+        self._need(user_end + 1, deadline)
+        end = user_end + 1 + self._buf[user_end]
+        self._need(end, deadline)
+        return self._take(end)
+
+    def _read_socks5_request(self) -> bytes:
+        deadline = time.monotonic() + READ_WAIT
+        self._need(5, deadline)
+        atyp = self._buf[3]
+        if atyp == 1:
+            end = 4 + 4 + 2
+        elif atyp == 4:
+            end = 4 + 16 + 2
+        elif atyp == 3:
+            end = 4 + 1 + self._buf[4] + 2
+        else:
+            self._emit(f"error address type {atyp}, short request {hex_out(bytes(self._buf))}")
+            raise ClientGone
+        self._need(end, deadline)
+        return self._take(end)
+
+    def _read_http(self) -> bytes:
+        deadline = time.monotonic() + READ_WAIT
+        while (end := self._buf.find(b"\r\n\r\n")) < 0:
+            if len(self._buf) >= HTTP_MAX:
+                self._emit(f"error request longer than {HTTP_MAX} bytes")
+                raise ClientGone
+            self._fill(deadline)
+        if end + 4 > HTTP_MAX:
+            self._emit(f"error request longer than {HTTP_MAX} bytes")
+            raise ClientGone
+        return self._take(end + 4)
+
+    # Writing the replies.
+
+    def _reply(self, script: Script, data: bytes, refused: bool = False) -> None:
+        """One reply as scripted; ends the connection where the script or a
+        refusal says so."""
+        if script.delay:
+            if self._stop.wait(script.delay / 1000) or self._abort.is_set():
+                raise ClientGone
+        cut = script.closeafter is not None and self._written + len(data) >= script.closeafter
+        if cut:
+            data = data[:max(0, script.closeafter - self._written)]
+        self._written += len(data)
+        with self._lock:
+            if not self._open:
+                raise ClientGone
+            if script.dribble:
+                for byte in data:
+                    self._sock.sendall(bytes([byte]))
+                    time.sleep(DRIBBLE_GAP)
+            elif data:
+                self._sock.sendall(data)
+        if cut or refused:
+            self._begin_close()
+            self._drain()
+            raise ClientGone
+
+    def _serve(self, script: Script) -> None:
+        if script.closeafter == 0:
+            # Closes right after the first request.
+            {"socks4": self._read_socks4, "socks5": self._read_socks5_greeting,
+             "http": self._read_http}[script.kind]()
+            self._reply(script, b"")
+        if script.kind == "socks4":
+            self._read_socks4()
+        elif script.kind == "http":
+            self._read_http()
+        else:
+            self._read_socks5_greeting()
+            chosen = script.method[1] if len(script.method) >= 2 else None
+            self._reply(script, script.method, refused=chosen not in (0x00, 0x02))
+            if chosen == 0x02:
+                self._read_socks5_login()
+                ok = len(script.auth) >= 2 and script.auth[1] == 0
+                self._reply(script, script.auth, refused=not ok)
+            self._read_socks5_request()
+        target = self._open_target(script.target) if script.target else None
+        try:
+            self._reply(script, script.reply + script.after, refused=not script.grants())
+            if target is not None:
+                self._relay(target)
+            else:
+                self._report_data()
+        finally:
+            if target is not None:
+                target.close()
+
+    def _open_target(self, addr: tuple[str, int]) -> socket.socket:
+        try:
+            target = socket.create_connection(addr, timeout=TARGET_WAIT)
+        except OSError as e:
+            self._emit(f"error connect {addr[0]}:{addr[1]} failed: {e}")
+            raise ClientGone from None
+        target.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+        target.settimeout(SEND_TIMEOUT)
+        return target
+
+    def _relay(self, target: socket.socket) -> None:
+        client = self._sock
+        if self._buf:                       # the client's first tunnel bytes
+            target.sendall(bytes(self._buf))
+            self._buf.clear()
+        ends = {client: target, target: client}
+        while ends and not self._quit() and self._open:
+            for sock in select.select(list(ends), [], [], POLL)[0]:
+                try:
+                    data = sock.recv(RECV_SIZE)
+                except OSError:
+                    return
+                peer = ends[sock]
+                if data:
+                    try:
+                        if peer is client:
+                            with self._lock:
+                                client.sendall(data)
+                        else:
+                            peer.sendall(data)
+                    except OSError:
+                        return
+                    continue
+                del ends[sock]
+                with contextlib.suppress(OSError):
+                    if peer is client:
+                        with self._lock:
+                            client.shutdown(socket.SHUT_WR)
+                    else:
+                        peer.shutdown(socket.SHUT_WR)
+        if not self._open:                  # "close" from the test
+            self._drain()
+
+    def _report_data(self) -> None:
+        if self._buf:
+            self._emit(f"data {hex_out(bytes(self._buf))}")
+            self._buf.clear()
+        sock = self._sock
+        while not self._quit():
+            if self._closing_since is not None:
+                self._drain()
+                return
+            if not select.select([sock], [], [], POLL)[0]:
+                continue
+            data = sock.recv(RECV_SIZE)
+            if not data:
+                return
+            self._emit(f"data {hex_out(data)}")
+
+    def _drain(self) -> None:
+        """After our FIN: read (and drop) until the client closes, 2 s at most."""
+        sock = self._sock
+        deadline = time.monotonic() + CLOSE_DRAIN
+        while not self._quit() and time.monotonic() < deadline:
+            if select.select([sock], [], [], POLL)[0]:
+                try:
+                    if not sock.recv(RECV_SIZE):
+                        return
+                except OSError:
+                    return
+
+    def _finish(self) -> None:
+        with self._lock:
+            self._open = False
+            sock, self._sock = self._sock, None
+        self._connected.set()       # a waiting writer fails at once
+        if sock is not None:
+            sock.close()
+            self._emit("closed")
+        self._done.set()
+
+
+# --- one control connection --------------------------------------------------
+
+class Session:
+    """One control connection: reads commands, answers, passes events on."""
+
+    _ids = itertools.count(1)
+
+    def __init__(self, sock: socket.socket, stop: threading.Event) -> None:
+        self._sock = sock
+        self._sock.settimeout(SEND_TIMEOUT)
+        self._stop = stop
+        self._lock = threading.Lock()
+        self._link: ProxyLink | None = None
+        self._name = f"session {next(self._ids)}"
+        self._commands = {
+            "listen": self._listen, "script": self._script, "send": self._send,
+            "close": self._close, "shutdown": self._shutdown,
+        }
+
+    def run(self) -> None:
+        log(f"{self._name}: open")
+        try:
+            for line in self._lines():
+                if line:
+                    log(f"{self._name} < {line}")
+                    self._answer(self._handle(line))
+                if self._stop.is_set():
+                    break
+        except OSError as e:
+            log(f"{self._name}: {e}")
+        finally:
+            if self._link is not None:
+                self._link.abort()
+            self._sock.close()
+            log(f"{self._name}: closed")
+
+    def emit(self, line: str) -> None:
+        log(f"{self._name} > {line}")
+        with self._lock, contextlib.suppress(OSError):
+            self._sock.sendall(line.encode("ascii") + b"\n")
+
+    def _answer(self, line: str | None) -> None:
+        if line is not None:
+            self.emit(line)
+
+    def _lines(self) -> Iterator[str]:
+        buf = bytearray()
+        while not self._stop.is_set():
+            if not select.select([self._sock], [], [], POLL)[0]:
+                continue
+            data = self._sock.recv(RECV_SIZE)
+            if not data:
+                return
+            buf += data
+            while (end := buf.find(b"\n")) >= 0:
+                line = buf[:end].decode("ascii", "replace").rstrip("\r")
+                del buf[:end + 1]
+                yield line
+            if len(buf) > LINE_MAX:
+                self.emit("fail line too long")
+                return
+
+    def _handle(self, line: str) -> str | None:
+        name, *args = line.split(" ")
+        command = self._commands.get(name)
+        if command is None:
+            return f"fail unknown command {name!r}"
+        try:
+            return command(args)
+        except CommandError as e:
+            return f"fail {e}"
+        except OSError as e:
+            return f"fail write failed: {e}"
+
+    def _proxy(self) -> ProxyLink:
+        if self._link is None:
+            raise CommandError("no proxy listener (listen first)")
+        return self._link
+
+    # Commands: each takes the fields after the command name and returns
+    # the answer line (None when it has answered already).
+
+    def _listen(self, args: list[str]) -> None:
+        if args:
+            raise CommandError("usage: listen")
+        if self._link is not None and not self._link.finished:
+            raise CommandError("already listening or connected")
+        link = ProxyLink(self.emit, self._stop)
+        self._link = link
+        self.emit(f"port {link.port}")
+        link.start()
+
+    def _script(self, args: list[str]) -> str:
+        if not args:
+            raise CommandError("usage: script socks4|socks5|http [OPTIONS]")
+        link = self._proxy()
+        link.set_script(Script(args[0], args[1:]))
+        return "ok"
+
+    def _send(self, args: list[str]) -> str:
+        if len(args) != 1:
+            raise CommandError("usage: send HEX")
+        self._proxy().send(parse_hex(args[0]))
+        return "ok"
+
+    def _close(self, args: list[str]) -> str:
+        self._proxy().close()
+        return "ok"
+
+    def _shutdown(self, args: list[str]) -> None:
+        self.emit("ok")
+        self._stop.set()
+
+
+# --- the proxy process -------------------------------------------------------
+
+def read_state(path: str) -> tuple[str, int] | None:
+    try:
+        with open(path, encoding="ascii") as f:
+            host, port = f.read().split()
+        return host, int(port)
+    except (OSError, ValueError):
+        return None
+
+
+def write_state(path: str, port: int) -> None:
+    tmp = f"{path}.{os.getpid()}.tmp"
+    with open(tmp, "w", encoding="ascii") as f:
+        f.write(f"{HOST} {port}\n")
+    os.replace(tmp, path)
+
+
+def remove_state(path: str, port: int | None = None) -> None:
+    """Remove the state file (only if it names `port`, when given)."""
+    if port is None or read_state(path) == (HOST, port):
+        with contextlib.suppress(FileNotFoundError):
+            os.remove(path)
+
+
+def answers(addr: tuple[str, int]) -> bool:
+    try:
+        socket.create_connection(addr, timeout=1).close()
+        return True
+    except OSError:
+        return False
+
+
+def accept_sessions(listener: socket.socket, stop: threading.Event) -> list[threading.Thread]:
+    """Run sessions until stopped or too old; returns the ones still running."""
+    deadline = time.monotonic() + MAX_LIFE
+    threads: list[threading.Thread] = []
+    while not stop.is_set() and time.monotonic() < deadline:
+        if select.select([listener], [], [], POLL)[0]:
+            sock, _ = listener.accept()
+            thread = threading.Thread(target=Session(sock, stop).run, daemon=True)
+            thread.start()
+            threads.append(thread)
+        threads = [t for t in threads if t.is_alive()]
+    stop.set()
+    return threads
+
+
+def serve(state_file: str) -> int:
+    stop = threading.Event()
+    for sig in (signal.SIGTERM, signal.SIGINT):
+        signal.signal(sig, lambda *_: stop.set())
+    listener = socket.create_server((HOST, 0))
+    port = listener.getsockname()[1]
+    write_state(state_file, port)
+    log(f"serving on {HOST} {port}, pid {os.getpid()}")
+    try:
+        with listener:
+            threads = accept_sessions(listener, stop)
+        for thread in threads:
+            thread.join(timeout=3)
+    finally:
+        stop.set()
+        remove_state(state_file, port)
+    log("stopped")
+    return 0
+
+
+@contextlib.contextmanager
+def state_lock(path: str) -> Iterator[None]:
+    """Serialises start and stop on one state file (locks its directory,
+    so nothing is left behind)."""
+    fd = os.open(os.path.dirname(os.path.abspath(path)), os.O_RDONLY)
+    try:
+        deadline = time.monotonic() + LOCK_WAIT
+        while True:
+            try:
+                fcntl.flock(fd, fcntl.LOCK_EX | fcntl.LOCK_NB)
+                break
+            except BlockingIOError:
+                if time.monotonic() > deadline:
+                    raise TimeoutError(f"state file {path} stays locked") from None
+                time.sleep(0.05)
+        yield
+    finally:
+        os.close(fd)
+
+
+def spawn(state_file: str, log_file: str | None) -> int:
+    out = open(log_file, "ab") if log_file else subprocess.DEVNULL
+    try:
+        proc = subprocess.Popen(
+            [sys.executable, os.path.abspath(__file__), "serve", "--state-file", state_file],
+            stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.STDOUT,
+            start_new_session=True)
+    finally:
+        if log_file:
+            out.close()
+    deadline = time.monotonic() + START_WAIT
+    while time.monotonic() < deadline:
+        if read_state(state_file) is not None:
+            return 0
+        if proc.poll() is not None:
+            print(f"scriptproxy: proxy exited with status {proc.returncode}", file=sys.stderr)
+            return 1
+        time.sleep(0.05)
+    proc.kill()
+    print("scriptproxy: proxy did not start in time", file=sys.stderr)
+    return 1
+
+
+def start(state_file: str, log_file: str | None) -> int:
+    with state_lock(state_file):
+        addr = read_state(state_file)
+        if addr is not None and answers(addr):
+            return 0
+        remove_state(state_file)
+        return spawn(state_file, log_file)
+
+
+def stop(state_file: str) -> int:
+    with state_lock(state_file):
+        addr = read_state(state_file)
+        if addr is not None:
+            send_shutdown(addr)
+        remove_state(state_file)
+    return 0
+
+
+def send_shutdown(addr: tuple[str, int]) -> None:
+    try:
+        with socket.create_connection(addr, timeout=2) as sock:
+            sock.sendall(b"shutdown\n")
+            sock.recv(64)
+    except OSError:
+        return
+    deadline = time.monotonic() + STOP_WAIT
+    while answers(addr) and time.monotonic() < deadline:
+        time.sleep(0.05)
+
+
+def main(argv: list[str] | None = None) -> int:
+    parser = argparse.ArgumentParser(description="Scripted loopback proxy for tests.")
+    sub = parser.add_subparsers(dest="command", required=True)
+    for name in ("start", "stop", "serve"):
+        cmd = sub.add_parser(name)
+        cmd.add_argument("--state-file", required=True)
+        if name == "start":
+            cmd.add_argument("--log")
+    args = parser.parse_args(argv)
+    state_file = os.path.abspath(args.state_file)
+    if args.command == "start":
+        return start(state_file, args.log)
+    if args.command == "stop":
+        return stop(state_file)
+    return serve(state_file)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
