@@ -1,0 +1,212 @@
+#include "WinThread.h"
+
+#include "Wnd.h"
+
+#include <process.h>
+
+IMPLEMENT_DYNAMIC(CWinThread, CCmdTarget)
+
+BEGIN_MESSAGE_MAP(CWinThread, CCmdTarget)
+END_MESSAGE_MAP()
+
+namespace
+{
+thread_local CWinThread* t_pCurrentThread = nullptr;
+}
+
+CWinThread::CWinThread(AFX_THREADPROC pfnThreadProc, LPVOID pParam)
+    : m_pfnThreadProc(pfnThreadProc), m_pThreadParams(pParam)
+{
+}
+
+CWinThread::~CWinThread()
+{
+    if (m_hThread)
+        CloseHandle(m_hThread);
+    if (t_pCurrentThread == this)
+        t_pCurrentThread = nullptr;
+}
+
+CWinThread* CWinThread::GetCurrent()
+{
+    return t_pCurrentThread;
+}
+
+BOOL CWinThread::CreateThread(DWORD dwCreateFlags, UINT nStackSize)
+{
+    unsigned threadId = 0;
+    m_hThread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, nStackSize, ThreadEntry, this,
+                                                        dwCreateFlags & CREATE_SUSPENDED, &threadId));
+    m_nThreadID = threadId;
+    return m_hThread != nullptr;
+}
+
+unsigned __stdcall CWinThread::ThreadEntry(void* self)
+{
+    CWinThread* thread = static_cast<CWinThread*>(self);
+    t_pCurrentThread = thread;
+    MSG message;
+    PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE);     // the queue exists from the start
+    unsigned code = 0;
+    try
+    {
+        if (thread->m_pfnThreadProc)
+            code = thread->m_pfnThreadProc(thread->m_pThreadParams);
+        else if (thread->InitInstance())
+            code = static_cast<unsigned>(thread->Run());
+        else
+            code = static_cast<unsigned>(thread->ExitInstance());
+    }
+    catch (...)
+    {
+        // No exception crosses a thread entry.
+        code = static_cast<unsigned>(-1);
+    }
+    CWnd::DeleteTempMap();
+    t_pCurrentThread = nullptr;
+    if (thread->m_bAutoDelete)
+        delete thread;
+    return code;
+}
+
+BOOL CWinThread::InitInstance()
+{
+    return FALSE;
+}
+
+int CWinThread::ExitInstance()
+{
+    return static_cast<int>(m_msgCur.wParam);
+}
+
+BOOL CWinThread::OnIdle(LONG)
+{
+    CWnd::DeleteTempMap();
+    return FALSE;
+}
+
+int CWinThread::Run()
+{
+    LONG idleCount = 0;
+    for (;;)
+    {
+        MSG peek;
+        while (!PeekMessageA(&peek, nullptr, 0, 0, PM_NOREMOVE))
+        {
+            if (!OnIdle(idleCount++))
+            {
+                WaitMessage();
+                break;
+            }
+        }
+        if (!PumpMessage())
+            return ExitInstance();
+        idleCount = 0;
+    }
+}
+
+BOOL CWinThread::PumpMessage()
+{
+    if (GetMessageA(&m_msgCur, nullptr, 0, 0) <= 0)
+        return FALSE;
+    if (!PreTranslateMessage(&m_msgCur))
+    {
+        TranslateMessage(&m_msgCur);
+        DispatchMessageA(&m_msgCur);
+    }
+    return TRUE;
+}
+
+BOOL CWinThread::DispatchThreadMessage(MSG* pMsg)
+{
+    const AFX_MSGMAP_ENTRY* entry = FindEntry(GetMessageMap(), pMsg->message, 0, 0);
+    if (!entry || entry->nSig != AfxSig_vwl)
+        return FALSE;
+    (this->*reinterpret_cast<void (CCmdTarget::*)(WPARAM, LPARAM)>(entry->pfn))(pMsg->wParam, pMsg->lParam);
+    return TRUE;
+}
+
+BOOL CWinThread::PreTranslateMessage(MSG* pMsg)
+{
+    if (!pMsg->hwnd)
+        return DispatchThreadMessage(pMsg);
+    HWND stop = m_pMainWnd ? m_pMainWnd->m_hWnd : nullptr;
+    for (HWND hWnd = pMsg->hwnd; hWnd; hWnd = ::GetParent(hWnd))
+    {
+        CWnd* window = CWnd::FromHandlePermanent(hWnd);
+        if (window && window->PreTranslateMessage(pMsg))
+            return TRUE;
+        if (hWnd == stop)
+            break;
+    }
+    return FALSE;
+}
+
+BOOL AfxPreTranslateMessage(MSG* pMsg)
+{
+    CWinThread* thread = CWinThread::GetCurrent();
+    if (thread)
+        return thread->PreTranslateMessage(pMsg);
+    for (HWND hWnd = pMsg->hwnd; hWnd; hWnd = ::GetParent(hWnd))
+    {
+        CWnd* window = CWnd::FromHandlePermanent(hWnd);
+        if (window && window->PreTranslateMessage(pMsg))
+            return TRUE;
+    }
+    return FALSE;
+}
+
+BOOL AfxPumpMessage()
+{
+    MSG message;
+    if (!PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE))
+        WaitMessage();
+    if (!PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
+        return TRUE;
+    if (message.message == WM_QUIT)
+    {
+        PostQuitMessage(static_cast<int>(message.wParam));
+        return FALSE;
+    }
+    if (!AfxPreTranslateMessage(&message))
+    {
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+    return TRUE;
+}
+
+CWinThread* AfxBeginThread(AFX_THREADPROC pfnThreadProc, LPVOID pParam, int nPriority, UINT nStackSize,
+                           DWORD dwCreateFlags)
+{
+    CWinThread* thread = new CWinThread(pfnThreadProc, pParam);
+    if (!thread->CreateThread(dwCreateFlags | CREATE_SUSPENDED, nStackSize))
+    {
+        delete thread;
+        return nullptr;
+    }
+    SetThreadPriority(thread->m_hThread, nPriority);
+    if (!(dwCreateFlags & CREATE_SUSPENDED))
+        thread->ResumeThread();
+    return thread;
+}
+
+CWinThread* AfxBeginThread(CRuntimeClass* pThreadClass, int nPriority, UINT nStackSize, DWORD dwCreateFlags)
+{
+    CObject* object = pThreadClass ? pThreadClass->CreateObject() : nullptr;
+    CWinThread* thread = dynamic_cast<CWinThread*>(object);
+    if (!thread)
+    {
+        delete object;
+        return nullptr;
+    }
+    if (!thread->CreateThread(dwCreateFlags | CREATE_SUSPENDED, nStackSize))
+    {
+        delete thread;
+        return nullptr;
+    }
+    SetThreadPriority(thread->m_hThread, nPriority);
+    if (!(dwCreateFlags & CREATE_SUSPENDED))
+        thread->ResumeThread();
+    return thread;
+}

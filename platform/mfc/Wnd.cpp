@@ -1,0 +1,388 @@
+#include "Wnd.h"
+
+#include <cstdio>
+#include <map>
+#include <set>
+#include <string>
+#include <unordered_map>
+
+IMPLEMENT_DYNCREATE(CWnd, CCmdTarget)
+
+BEGIN_MESSAGE_MAP(CWnd, CCmdTarget)
+END_MESSAGE_MAP()
+
+namespace
+{
+// Each thread's windows, and the window being made by CreateEx on it.
+struct WindowThreadState
+{
+    std::unordered_map<HWND, CWnd*> permanent;
+    std::unordered_map<HWND, CWnd*> temporary;
+    CWnd* creating = nullptr;
+    HHOOK creationHook = nullptr;
+};
+thread_local WindowThreadState t_windows;
+
+const char DEFAULT_CLASS[] = "AfxWnd";
+
+LRESULT CALLBACK CreationHook(int code, WPARAM wParam, LPARAM lParam)
+{
+    if (code == HCBT_CREATEWND && t_windows.creating)
+    {
+        CWnd* window = t_windows.creating;
+        t_windows.creating = nullptr;
+        window->SubclassWindow(reinterpret_cast<HWND>(wParam));
+    }
+    return CallNextHookEx(t_windows.creationHook, code, wParam, lParam);
+}
+
+LPCSTR DefaultClass()
+{
+    return AfxRegisterWndClass(CS_DBLCLKS, LoadCursor(nullptr, IDC_ARROW), reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1));
+}
+}
+
+LPCSTR AfxRegisterWndClass(UINT nClassStyle, HCURSOR hCursor, HBRUSH hbrBackground, HICON hIcon)
+{
+    static std::set<std::string> s_names;
+    char name[96];
+    std::snprintf(name, sizeof(name), "Afx:%p:%x:%p:%p:%p", static_cast<void*>(GetModuleHandleA(nullptr)),
+                  nClassStyle, static_cast<void*>(hCursor), static_cast<void*>(hbrBackground),
+                  static_cast<void*>(hIcon));
+    auto found = s_names.find(name);
+    if (found != s_names.end())
+        return found->c_str();
+    WNDCLASSA windowClass = {};
+    windowClass.style = nClassStyle;
+    windowClass.lpfnWndProc = CWnd::AfxWndProc;
+    windowClass.hInstance = GetModuleHandleA(nullptr);
+    windowClass.hCursor = hCursor;
+    windowClass.hbrBackground = hbrBackground;
+    windowClass.hIcon = hIcon;
+    windowClass.lpszClassName = name;
+    if (!RegisterClassA(&windowClass) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
+        return DEFAULT_CLASS;
+    return s_names.insert(name).first->c_str();
+}
+
+CWnd::~CWnd()
+{
+    if (m_hWnd && !m_bTemporary && FromHandlePermanent(m_hWnd) == this)
+        DestroyWindow();
+}
+
+CWnd* CWnd::FromHandlePermanent(HWND hWnd)
+{
+    auto it = t_windows.permanent.find(hWnd);
+    return it == t_windows.permanent.end() ? nullptr : it->second;
+}
+
+CWnd* CWnd::FromHandle(HWND hWnd)
+{
+    if (!hWnd)
+        return nullptr;
+    if (CWnd* window = FromHandlePermanent(hWnd))
+        return window;
+    CWnd*& temporary = t_windows.temporary[hWnd];
+    if (!temporary)
+    {
+        temporary = new CWnd;
+        temporary->m_hWnd = hWnd;
+        temporary->m_bTemporary = true;
+    }
+    return temporary;
+}
+
+void CWnd::DeleteTempMap()
+{
+    for (auto& entry : t_windows.temporary)
+    {
+        entry.second->m_hWnd = nullptr;
+        delete entry.second;
+    }
+    t_windows.temporary.clear();
+}
+
+BOOL CWnd::Attach(HWND hWnd)
+{
+    if (!hWnd || m_hWnd || FromHandlePermanent(hWnd))
+        return FALSE;
+    m_hWnd = hWnd;
+    t_windows.permanent[hWnd] = this;
+    return TRUE;
+}
+
+HWND CWnd::Detach()
+{
+    HWND hWnd = m_hWnd;
+    if (hWnd)
+        t_windows.permanent.erase(hWnd);
+    m_hWnd = nullptr;
+    return hWnd;
+}
+
+BOOL CWnd::SubclassWindow(HWND hWnd)
+{
+    if (!Attach(hWnd))
+        return FALSE;
+    WNDPROC old = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(hWnd, GWLP_WNDPROC));
+    if (old != AfxWndProc)
+    {
+        m_pfnSuper = old;
+        SetWindowLongPtrA(hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(AfxWndProc));
+    }
+    return TRUE;
+}
+
+BOOL CWnd::SubclassDlgItem(UINT nID, CWnd* pParent)
+{
+    HWND control = pParent ? ::GetDlgItem(pParent->m_hWnd, static_cast<int>(nID)) : nullptr;
+    return control && SubclassWindow(control);
+}
+
+HWND CWnd::UnsubclassWindow()
+{
+    // Only while our procedure is still the window's: someone may have
+    // subclassed it after us.
+    if (m_pfnSuper && reinterpret_cast<WNDPROC>(GetWindowLongPtrA(m_hWnd, GWLP_WNDPROC)) == AfxWndProc)
+    {
+        SetWindowLongPtrA(m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_pfnSuper));
+        m_pfnSuper = nullptr;
+    }
+    return Detach();
+}
+
+BOOL CWnd::Create(LPCSTR lpszClassName, LPCSTR lpszWindowName, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd,
+                  UINT nID, void*)
+{
+    return CreateEx(0, lpszClassName, lpszWindowName, dwStyle | WS_CHILD, rect.left, rect.top,
+                    rect.right - rect.left, rect.bottom - rect.top, pParentWnd ? pParentWnd->m_hWnd : nullptr,
+                    reinterpret_cast<HMENU>(static_cast<UINT_PTR>(nID)));
+}
+
+BOOL CWnd::CreateEx(DWORD dwExStyle, LPCSTR lpszClassName, LPCSTR lpszWindowName, DWORD dwStyle, int x, int y,
+                    int nWidth, int nHeight, HWND hWndParent, HMENU nIDorHMenu, LPVOID lpParam)
+{
+    CREATESTRUCTA cs = {};
+    cs.dwExStyle = dwExStyle;
+    cs.lpszClass = lpszClassName ? lpszClassName : DefaultClass();
+    cs.lpszName = lpszWindowName;
+    cs.style = dwStyle;
+    cs.x = x;
+    cs.y = y;
+    cs.cx = nWidth;
+    cs.cy = nHeight;
+    cs.hwndParent = hWndParent;
+    cs.hMenu = nIDorHMenu;
+    cs.hInstance = GetModuleHandleA(nullptr);
+    cs.lpCreateParams = lpParam;
+    if (!PreCreateWindow(cs))
+        return FALSE;
+
+    // The object takes the window at its very first message.
+    t_windows.creating = this;
+    t_windows.creationHook = SetWindowsHookExA(WH_CBT, CreationHook, nullptr, GetCurrentThreadId());
+    HWND hWnd = CreateWindowExA(cs.dwExStyle, cs.lpszClass, cs.lpszName, cs.style, cs.x, cs.y, cs.cx, cs.cy,
+                                cs.hwndParent, cs.hMenu, cs.hInstance, cs.lpCreateParams);
+    UnhookWindowsHookEx(t_windows.creationHook);
+    t_windows.creationHook = nullptr;
+    t_windows.creating = nullptr;
+    if (!hWnd && m_hWnd)
+        Detach();
+    return hWnd != nullptr;
+}
+
+BOOL CWnd::DestroyWindow()
+{
+    if (!m_hWnd)
+        return FALSE;
+    return ::DestroyWindow(m_hWnd);
+}
+
+BOOL CWnd::PreCreateWindow(CREATESTRUCTA&)
+{
+    return TRUE;
+}
+
+BOOL CWnd::PreTranslateMessage(MSG*)
+{
+    return FALSE;
+}
+
+void CWnd::GetWindowText(CString& text) const
+{
+    int length = ::GetWindowTextLengthA(m_hWnd);
+    ::GetWindowTextA(m_hWnd, text.GetBufferSetLength(length + 1), length + 1);
+    text.ReleaseBuffer();
+}
+
+CWnd* CWnd::GetParent() const
+{
+    return FromHandle(::GetParent(m_hWnd));
+}
+
+CWnd* CWnd::GetDlgItem(int nID) const
+{
+    return FromHandle(::GetDlgItem(m_hWnd, nID));
+}
+
+LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (m_pfnSuper)
+        return CallWindowProcA(m_pfnSuper, m_hWnd, message, wParam, lParam);
+    return ::DefWindowProcA(m_hWnd, message, wParam, lParam);
+}
+
+LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    LRESULT result = 0;
+    if (!OnWndMsg(message, wParam, lParam, &result))
+        result = DefWindowProc(message, wParam, lParam);
+    return result;
+}
+
+BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult)
+{
+    if (message == WM_COMMAND)
+    {
+        if (!OnCommand(wParam, lParam))
+            return FALSE;
+        *pResult = 1;
+        return TRUE;
+    }
+    if (message == WM_NOTIFY)
+    {
+        LRESULT result = 0;
+        if (!lParam || !OnNotify(wParam, lParam, &result))
+            return FALSE;
+        *pResult = result;
+        return TRUE;
+    }
+    const AFX_MSGMAP_ENTRY* entry = FindEntry(GetMessageMap(), message, 0, 0);
+    return entry && CallMapHandler(entry, wParam, lParam, pResult);
+}
+
+BOOL CWnd::CallMapHandler(const AFX_MSGMAP_ENTRY* entry, WPARAM wParam, LPARAM lParam, LRESULT* pResult)
+{
+    *pResult = 0;
+    switch (entry->nSig)
+    {
+    case AfxSig_vv:
+        (this->*entry->pfn)();
+        return TRUE;
+    case AfxSig_lwl:
+        *pResult = (this->*reinterpret_cast<LRESULT (CCmdTarget::*)(WPARAM, LPARAM)>(entry->pfn))(wParam, lParam);
+        return TRUE;
+    case AfxSig_is:
+        *pResult = (this->*reinterpret_cast<int (CCmdTarget::*)(LPCREATESTRUCT)>(entry->pfn))(
+            reinterpret_cast<LPCREATESTRUCT>(lParam));
+        return TRUE;
+    case AfxSig_vwii:
+        (this->*reinterpret_cast<void (CCmdTarget::*)(UINT, int, int)>(entry->pfn))(
+            static_cast<UINT>(wParam), static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)));
+        return TRUE;
+    case AfxSig_vt:
+        (this->*reinterpret_cast<void (CCmdTarget::*)(UINT_PTR)>(entry->pfn))(static_cast<UINT_PTR>(wParam));
+        return TRUE;
+    case AfxSig_bWndCopy:
+        *pResult = (this->*reinterpret_cast<BOOL (CCmdTarget::*)(CWnd*, COPYDATASTRUCT*)>(entry->pfn))(
+            FromHandle(reinterpret_cast<HWND>(wParam)), reinterpret_cast<COPYDATASTRUCT*>(lParam));
+        return TRUE;
+    case AfxSig_vwp:
+        (this->*reinterpret_cast<void (CCmdTarget::*)(UINT, CPoint)>(entry->pfn))(static_cast<UINT>(wParam),
+                                                                                 CPoint(lParam));
+        return TRUE;
+    case AfxSig_vwww:
+        (this->*reinterpret_cast<void (CCmdTarget::*)(UINT, UINT, UINT)>(entry->pfn))(
+            static_cast<UINT>(wParam), LOWORD(lParam), HIWORD(lParam));
+        return TRUE;
+    case AfxSig_vbw:
+        (this->*reinterpret_cast<void (CCmdTarget::*)(BOOL, UINT)>(entry->pfn))(static_cast<BOOL>(wParam),
+                                                                               static_cast<UINT>(lParam));
+        return TRUE;
+    case AfxSig_vwl:
+        (this->*reinterpret_cast<void (CCmdTarget::*)(WPARAM, LPARAM)>(entry->pfn))(wParam, lParam);
+        return TRUE;
+    default:
+        return FALSE;
+    }
+}
+
+BOOL CWnd::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    UINT nID = LOWORD(wParam);
+    HWND control = reinterpret_cast<HWND>(lParam);
+    int nCode = HIWORD(wParam);
+    if (control)
+    {
+        CWnd* child = FromHandlePermanent(control);
+        if (child && child->OnChildNotify(WM_COMMAND, wParam, lParam, nullptr))
+            return TRUE;
+    }
+    else if (nCode == 1)
+    {
+        nCode = CN_COMMAND;     // an accelerator is a command like a menu item
+    }
+    return OnCmdMsg(nID, nCode, nullptr, nullptr);
+}
+
+BOOL CWnd::OnNotify(WPARAM, LPARAM lParam, LRESULT* pResult)
+{
+    NMHDR* header = reinterpret_cast<NMHDR*>(lParam);
+    CWnd* child = FromHandlePermanent(header->hwndFrom);
+    if (child && child->OnChildNotify(WM_NOTIFY, header->idFrom, lParam, pResult))
+        return TRUE;
+    AFX_NOTIFY notify = {pResult, header};
+    return OnCmdMsg(static_cast<UINT>(header->idFrom), static_cast<int>(MAKELONG(header->code, WM_NOTIFY)), &notify,
+                    nullptr);
+}
+
+BOOL CWnd::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult)
+{
+    return ReflectChildNotify(message, wParam, lParam, pResult);
+}
+
+BOOL CWnd::ReflectChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult)
+{
+    if (message == WM_COMMAND)
+        return OnCmdMsg(0, static_cast<int>(MAKELONG(HIWORD(wParam), WM_REFLECT_BASE + WM_COMMAND)), nullptr,
+                        nullptr);
+    if (message == WM_NOTIFY)
+    {
+        NMHDR* header = reinterpret_cast<NMHDR*>(lParam);
+        LRESULT ignored = 0;
+        AFX_NOTIFY notify = {pResult ? pResult : &ignored, header};
+        return OnCmdMsg(0, static_cast<int>(MAKELONG(header->code, WM_REFLECT_BASE + WM_NOTIFY)), &notify, nullptr);
+    }
+    return FALSE;
+}
+
+void CWnd::OnFinalDestroy()
+{
+    // The window is gone: the object lets go of it and may delete itself.
+    if (m_pfnSuper)
+        SetWindowLongPtrA(m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_pfnSuper));
+    m_pfnSuper = nullptr;
+    Detach();
+    PostNcDestroy();
+}
+
+LRESULT CALLBACK CWnd::AfxWndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    CWnd* window = FromHandlePermanent(hWnd);
+    if (!window)
+        return ::DefWindowProcA(hWnd, message, wParam, lParam);
+    LRESULT result = 0;
+    try
+    {
+        result = window->WindowProc(message, wParam, lParam);
+    }
+    catch (...)
+    {
+        // No exception crosses a window procedure.
+        result = 0;
+    }
+    if (message == WM_NCDESTROY && FromHandlePermanent(hWnd) == window)
+        window->OnFinalDestroy();
+    return result;
+}

@@ -1,0 +1,11 @@
+#pragma once
+// Windows classes of the MFC-compatible layer.
+#include <afx.h>
+
+
+#include "CmdTarget.h"
+#include "Geometry.h"
+#include "MessageMap.h"
+#include "Object.h"
+#include "WinThread.h"
+#include "Wnd.h"
