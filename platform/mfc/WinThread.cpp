@@ -1,5 +1,7 @@
 #include "WinThread.h"
 
+#include "Gdi.h"
+#include "WinApp.h"
 #include "Wnd.h"
 
 #include <process.h>
@@ -29,7 +31,10 @@ CWinThread::~CWinThread()
 
 CWinThread* CWinThread::GetCurrent()
 {
-    return t_pCurrentThread;
+    if (t_pCurrentThread)
+        return t_pCurrentThread;
+    CWinApp* app = AfxGetApp();
+    return app && app->m_nThreadID == GetCurrentThreadId() ? app : nullptr;
 }
 
 BOOL CWinThread::CreateThread(DWORD dwCreateFlags, UINT nStackSize)
@@ -63,6 +68,7 @@ unsigned __stdcall CWinThread::ThreadEntry(void* self)
         code = static_cast<unsigned>(-1);
     }
     CWnd::DeleteTempMap();
+    CGdiObject::DeleteTempMap();
     t_pCurrentThread = nullptr;
     if (thread->m_bAutoDelete)
         delete thread;
@@ -82,6 +88,7 @@ int CWinThread::ExitInstance()
 BOOL CWinThread::OnIdle(LONG)
 {
     CWnd::DeleteTempMap();
+    CGdiObject::DeleteTempMap();
     return FALSE;
 }
 

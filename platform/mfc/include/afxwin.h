@@ -4,8 +4,10 @@
 
 
 #include "CmdTarget.h"
+#include "Gdi.h"
 #include "Geometry.h"
 #include "MessageMap.h"
 #include "Object.h"
+#include "WinApp.h"
 #include "WinThread.h"
 #include "Wnd.h"

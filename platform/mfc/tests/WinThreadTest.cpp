@@ -17,6 +17,7 @@ std::atomic<int> g_nestedSeen{0};
 std::atomic<int> g_preTranslated{0};
 std::atomic<bool> g_deleted{false};
 std::atomic<int> g_exitCode{0};
+std::atomic<bool> g_mainWindowSeen{false};
 HWND g_window;
 
 class CWatchingWindow : public CWnd
@@ -45,6 +46,7 @@ public:
         m_window.CreateEx(0, nullptr, "ui", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr);
         m_pMainWnd = &m_window;
         g_window = m_window.m_hWnd;
+        g_mainWindowSeen = AfxGetMainWnd() == &m_window && CWinThread::GetCurrent() == this;
         SetEvent(g_ready);
         return TRUE;
     }
@@ -96,6 +98,7 @@ TEST(WinThread, UiThreadFromItsRunTimeClass)
     ASSERT_TRUE(PostMessageA(g_window, WM_TEST_WINDOW, 0, 0));
     ASSERT_TRUE(PostThreadMessageA(threadId, WM_TEST_NESTED, 0, 0));
     ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(g_done, 10000));
+    EXPECT_TRUE(g_mainWindowSeen) << "AfxGetMainWnd on the thread gives the thread's main window";
     EXPECT_EQ(1, g_nestedSeen) << "a thread message inside a nested pump";
     EXPECT_EQ(2, g_threadMessages);
     EXPECT_EQ(1, g_preTranslated) << "the window's PreTranslateMessage saw its message";

@@ -1,0 +1,152 @@
+#include "UrlLauncher.h"
+
+#include <cctype>
+#include <cstring>
+
+#ifdef _WIN32
+#include "NepLog.h"
+#include "TextHelpers.h"
+
+#include <objbase.h>
+#include <process.h>
+#include <shellapi.h>
+
+#include <memory>
+#include <new>
+#include <utility>
+#endif
+
+namespace
+{
+const int MAX_URL_LENGTH = 259;
+
+bool StartsWithNoCase(const char* text, const char* lowerPrefix)
+{
+    for (; *lowerPrefix != '\0'; ++text, ++lowerPrefix)
+    {
+        if (std::tolower(static_cast<unsigned char>(*text)) != *lowerPrefix)
+            return false;
+    }
+    return true;
+}
+
+bool IsControlByte(char ch)
+{
+    unsigned char byte = static_cast<unsigned char>(ch);
+    return byte < 0x20 || byte == 0x7F;
+}
+}
+
+bool IsOpenableUrl(const char* url)
+{
+    if (!url || !(StartsWithNoCase(url, "http://") || StartsWithNoCase(url, "https://")))
+        return false;
+    for (int length = 0; url[length] != '\0'; ++length)
+    {
+        if (length == MAX_URL_LENGTH || IsControlByte(url[length]) || url[length] == '"')
+            return false;
+    }
+    return true;
+}
+
+#ifdef _WIN32
+namespace
+{
+const int LOGGED_URL_SIZE = 65;
+
+void ShellOpen(const char* quotedArgument)
+{
+    // The shell may hand the address to COM objects, so the thread needs COM.
+    HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+    ShellExecuteA(nullptr, nullptr, "iexplore", quotedArgument, nullptr, SW_SHOWNORMAL);
+    if (SUCCEEDED(com))
+        CoUninitialize();
+}
+
+UrlOpenerFn g_pfnOpener = ShellOpen;
+
+struct LaunchRequest
+{
+    UrlOpenerFn opener;
+    std::unique_ptr<char[]> quotedArgument;
+};
+
+unsigned __stdcall LaunchThread(void* parameter)
+{
+    std::unique_ptr<LaunchRequest> request(static_cast<LaunchRequest*>(parameter));
+    try
+    {
+        request->opener(request->quotedArgument.get());
+    }
+    catch (...)
+    {
+        NepLog("opening the browser failed");
+    }
+    return 0;
+}
+
+// The start of url for the log, control characters shown as '?' so that an
+// address cannot break the log's lines.
+void LoggableUrl(const char* url, char* out)
+{
+    CopyTextCut(out, url, LOGGED_URL_SIZE);
+    for (char* at = out; *at != '\0'; ++at)
+    {
+        if (IsControlByte(*at))
+            *at = '?';
+    }
+}
+
+std::unique_ptr<char[]> QuoteUrl(const char* url)
+{
+    size_t length = std::strlen(url);
+    std::unique_ptr<char[]> quoted(new (std::nothrow) char[length + 3]);
+    if (quoted)
+    {
+        quoted[0] = '"';
+        std::memcpy(quoted.get() + 1, url, length);
+        quoted[length + 1] = '"';
+        quoted[length + 2] = '\0';
+    }
+    return quoted;
+}
+
+bool StartLaunchThread(std::unique_ptr<LaunchRequest> request)
+{
+    uintptr_t thread = _beginthreadex(nullptr, 0, LaunchThread, request.get(), 0, nullptr);
+    if (thread == 0)
+        return false;
+    request.release();
+    CloseHandle(reinterpret_cast<HANDLE>(thread));
+    return true;
+}
+
+void LogUrl(const char* what, const char* url)
+{
+    char shown[LOGGED_URL_SIZE];
+    LoggableUrl(url, shown);
+    NepLog("%s %s", what, shown);
+}
+}
+
+void SetUrlOpener(UrlOpenerFn opener)
+{
+    g_pfnOpener = opener ? opener : ShellOpen;
+}
+
+BOOL LaunchBrowser(const char* url)
+{
+    if (!IsOpenableUrl(url))
+    {
+        LogUrl("refused to open", url);
+        return FALSE;
+    }
+    std::unique_ptr<LaunchRequest> request(new (std::nothrow) LaunchRequest{g_pfnOpener, QuoteUrl(url)});
+    if (!request || !request->quotedArgument || !StartLaunchThread(std::move(request)))
+    {
+        LogUrl("could not start opening", url);
+        return FALSE;
+    }
+    return TRUE;
+}
+#endif

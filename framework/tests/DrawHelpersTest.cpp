@@ -1,0 +1,275 @@
+#include "DrawHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <iomanip>
+#include <sstream>
+#include <string>
+
+namespace
+{
+const COLORREF WHITE = RGB(255, 255, 255);
+const COLORREF RED = RGB(255, 0, 0);
+const COLORREF KEY = RGB(255, 0, 255);
+
+// A 32-bit top-down DIB section selected into a memory DC, its pixels readable.
+class CPixelCanvas
+{
+public:
+    CPixelCanvas(int width, int height) : m_width(width), m_height(height)
+    {
+        BITMAPINFO info = {};
+        info.bmiHeader.biSize = sizeof(info.bmiHeader);
+        info.bmiHeader.biWidth = width;
+        info.bmiHeader.biHeight = -height;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        info.bmiHeader.biCompression = BI_RGB;
+        m_dc = CreateCompatibleDC(nullptr);
+        m_bitmap = CreateDIBSection(m_dc, &info, DIB_RGB_COLORS, reinterpret_cast<void**>(&m_pixels), nullptr, 0);
+        m_old = SelectObject(m_dc, m_bitmap);
+    }
+    ~CPixelCanvas()
+    {
+        Deselect();
+        DeleteObject(m_bitmap);
+    }
+    CPixelCanvas(const CPixelCanvas&) = delete;
+    CPixelCanvas& operator=(const CPixelCanvas&) = delete;
+
+    bool IsReady() const { return m_dc && m_bitmap && m_pixels; }
+    HDC Dc() const { return m_dc; }
+    // Frees the bitmap of the canvas's DC, so that another DC can draw it.
+    HBITMAP Deselect()
+    {
+        if (m_dc)
+        {
+            SelectObject(m_dc, m_old);
+            DeleteDC(m_dc);
+            m_dc = nullptr;
+        }
+        return m_bitmap;
+    }
+
+    void Fill(COLORREF colour)
+    {
+        for (int y = 0; y < m_height; ++y)
+            for (int x = 0; x < m_width; ++x)
+                Set(x, y, colour);
+    }
+    void Set(int x, int y, COLORREF colour)
+    {
+        GdiFlush();
+        m_pixels[y * m_width + x] = GetRValue(colour) << 16 | GetGValue(colour) << 8 | GetBValue(colour);
+    }
+    COLORREF At(int x, int y) const
+    {
+        GdiFlush();
+        DWORD pixel = m_pixels[y * m_width + x];
+        return RGB((pixel >> 16) & 0xFF, (pixel >> 8) & 0xFF, pixel & 0xFF);
+    }
+
+private:
+    int m_width;
+    int m_height;
+    HDC m_dc = nullptr;
+    HBITMAP m_bitmap = nullptr;
+    HGDIOBJ m_old = nullptr;
+    DWORD* m_pixels = nullptr;
+};
+
+std::string Hex(COLORREF colour)
+{
+    std::ostringstream text;
+    text << "0x" << std::hex << std::setw(6) << std::setfill('0') << colour;
+    return text.str();
+}
+
+::testing::AssertionResult PixelIs(const CPixelCanvas& canvas, int x, int y, COLORREF expected)
+{
+    COLORREF actual = canvas.At(x, y);
+    if (actual == expected)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << "): expected " << Hex(expected)
+                                         << ", actual " << Hex(actual);
+}
+
+struct LineCase
+{
+    const char* name;
+    int x1;
+    int x2;
+    int firstDrawn;
+    int lastDrawn;
+};
+
+TEST(DrawHelpers, HorizontalLineIncludesItsStartAndExcludesItsEnd)
+{
+    const LineCase cases[] = {
+        {"left to right", 2, 7, 2, 6},
+        {"right to left", 7, 2, 3, 7},
+        {"one pixel", 4, 5, 4, 4},
+    };
+    for (const LineCase& test : cases)
+    {
+        SCOPED_TRACE(test.name);
+        CPixelCanvas canvas(10, 5);
+        ASSERT_TRUE(canvas.IsReady());
+        canvas.Fill(WHITE);
+        DrawHLine(canvas.Dc(), RED, test.x1, test.x2, 3);
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < 10; ++x)
+            {
+                bool drawn = y == 3 && x >= test.firstDrawn && x <= test.lastDrawn;
+                EXPECT_TRUE(PixelIs(canvas, x, y, drawn ? RED : WHITE));
+            }
+    }
+}
+
+TEST(DrawHelpers, HorizontalLinePutsThePenBack)
+{
+    CPixelCanvas canvas(4, 4);
+    ASSERT_TRUE(canvas.IsReady());
+    HGDIOBJ before = GetCurrentObject(canvas.Dc(), OBJ_PEN);
+    DrawHLine(canvas.Dc(), RED, 0, 3, 1);
+    EXPECT_EQ(before, GetCurrentObject(canvas.Dc(), OBJ_PEN));
+}
+
+COLORREF DestinationColour(int x, int y)
+{
+    return RGB(10 + x, 20 + y, 30);
+}
+
+// Every third source pixel has the key colour.
+COLORREF SourceColour(int x, int y)
+{
+    return (x + y) % 3 == 0 ? KEY : RGB(100 + x, 150 + y, 200);
+}
+
+TEST(DrawHelpers, TransparentBitmapKeepsTheDestinationUnderKeyPixels)
+{
+    const int SIZE = 12;
+    CPixelCanvas dest(SIZE, SIZE);
+    CPixelCanvas source(SIZE, SIZE);
+    ASSERT_TRUE(dest.IsReady() && source.IsReady());
+    for (int y = 0; y < SIZE; ++y)
+        for (int x = 0; x < SIZE; ++x)
+        {
+            dest.Set(x, y, DestinationColour(x, y));
+            source.Set(x, y, SourceColour(x, y));
+        }
+    SetBkColor(dest.Dc(), RED);
+    SetTextColor(dest.Dc(), RED);
+
+    const int X = 3, Y = 2, WIDTH = 6, HEIGHT = 5, SX = 1, SY = 4;
+    DrawTransparentBitmap(dest.Dc(), X, Y, WIDTH, HEIGHT, source.Dc(), SX, SY, KEY);
+
+    for (int y = 0; y < SIZE; ++y)
+        for (int x = 0; x < SIZE; ++x)
+        {
+            bool inside = x >= X && x < X + WIDTH && y >= Y && y < Y + HEIGHT;
+            COLORREF sourcePixel = inside ? SourceColour(x - X + SX, y - Y + SY) : KEY;
+            COLORREF expected = sourcePixel == KEY ? DestinationColour(x, y) : sourcePixel;
+            EXPECT_TRUE(PixelIs(dest, x, y, expected));
+        }
+    EXPECT_EQ(WHITE, GetBkColor(dest.Dc()));
+    EXPECT_EQ(RGB(0, 0, 0), GetTextColor(dest.Dc()));
+}
+
+COLORREF TileColour(int x, int y)
+{
+    return RGB(40 * x + 10, 60 * y + 20, 90);
+}
+
+void PaintTile(CPixelCanvas& tile)
+{
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x)
+            tile.Set(x, y, TileColour(x, y));
+}
+
+int FloorMod(int value, int divisor)
+{
+    return ((value % divisor) + divisor) % divisor;
+}
+
+struct TileCase
+{
+    const char* name;
+    RECT rect;  // in logical coordinates
+    POINT origin;  // where logical (0, 0) is on the canvas
+};
+
+// Tiles a 3 x 2 bitmap of distinct colours into the case's rect on a 16 x 12
+// canvas: every pixel takes the bitmap pixel at its logical position modulo
+// the bitmap's size.
+void ExpectTiledFromTheOrigin(const TileCase& test)
+{
+    CPixelCanvas tile(3, 2);
+    ASSERT_TRUE(tile.IsReady());
+    PaintTile(tile);
+    HBITMAP bitmap = tile.Deselect();
+
+    CPixelCanvas canvas(16, 12);
+    ASSERT_TRUE(canvas.IsReady());
+    canvas.Fill(WHITE);
+    SetViewportOrgEx(canvas.Dc(), test.origin.x, test.origin.y, nullptr);
+    TileBitmap(canvas.Dc(), &test.rect, bitmap, RED);
+
+    for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < 16; ++x)
+        {
+            int logicalX = x - test.origin.x;
+            int logicalY = y - test.origin.y;
+            bool inside = logicalX >= test.rect.left && logicalX < test.rect.right && logicalY >= test.rect.top &&
+                          logicalY < test.rect.bottom;
+            COLORREF expected = inside ? TileColour(FloorMod(logicalX, 3), FloorMod(logicalY, 2)) : WHITE;
+            EXPECT_TRUE(PixelIs(canvas, x, y, expected));
+        }
+}
+
+TEST(DrawHelpers, TilesAreAnchoredAtTheOrigin)
+{
+    const TileCase cases[] = {
+        {"inside the canvas", {4, 3, 14, 10}, {0, 0}},
+        {"narrower than one tile", {4, 3, 5, 4}, {0, 0}},
+        {"starting on a tile edge", {3, 2, 11, 9}, {0, 0}},
+        {"reaching past the canvas", {5, 1, 40, 30}, {0, 0}},
+        {"negative corner", {-4, -3, 5, 4}, {10, 7}},
+        {"negative rect", {-7, -5, -1, -1}, {10, 7}},
+    };
+    for (const TileCase& test : cases)
+    {
+        SCOPED_TRACE(test.name);
+        ExpectTiledFromTheOrigin(test);
+    }
+}
+
+TEST(DrawHelpers, TileCornerTakesTheBitmapPixelUnderIt)
+{
+    CPixelCanvas tile(3, 2);
+    ASSERT_TRUE(tile.IsReady());
+    PaintTile(tile);
+    HBITMAP bitmap = tile.Deselect();
+    CPixelCanvas canvas(8, 8);
+    ASSERT_TRUE(canvas.IsReady());
+    const RECT rect = {4, 3, 8, 8};
+    TileBitmap(canvas.Dc(), &rect, bitmap, RED);
+    EXPECT_TRUE(PixelIs(canvas, 4, 3, TileColour(1, 1)));
+}
+
+TEST(DrawHelpers, TileWithoutBitmapFillsWithTheColour)
+{
+    CPixelCanvas canvas(8, 8);
+    ASSERT_TRUE(canvas.IsReady());
+    canvas.Fill(WHITE);
+    const RECT rect = {2, 1, 6, 5};
+    TileBitmap(canvas.Dc(), &rect, nullptr, RED);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+        {
+            bool inside = x >= 2 && x < 6 && y >= 1 && y < 5;
+            EXPECT_TRUE(PixelIs(canvas, x, y, inside ? RED : WHITE));
+        }
+}
+}
