@@ -1,5 +1,7 @@
 #include "Wnd.h"
 
+#include "WndCreation.h"
+
 #include <cstdio>
 #include <map>
 #include <set>
@@ -40,6 +42,20 @@ LPCSTR DefaultClass()
 {
     return AfxRegisterWndClass(CS_DBLCLKS, LoadCursor(nullptr, IDC_ARROW), reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1));
 }
+}
+
+void AfxHookWindowCreate(CWnd* window)
+{
+    t_windows.creating = window;
+    t_windows.creationHook = SetWindowsHookExA(WH_CBT, CreationHook, nullptr, GetCurrentThreadId());
+}
+
+void AfxUnhookWindowCreate()
+{
+    if (t_windows.creationHook)
+        UnhookWindowsHookEx(t_windows.creationHook);
+    t_windows.creationHook = nullptr;
+    t_windows.creating = nullptr;
 }
 
 LPCSTR AfxRegisterWndClass(UINT nClassStyle, HCURSOR hCursor, HBRUSH hbrBackground, HICON hIcon)
@@ -179,14 +195,10 @@ BOOL CWnd::CreateEx(DWORD dwExStyle, LPCSTR lpszClassName, LPCSTR lpszWindowName
     if (!PreCreateWindow(cs))
         return FALSE;
 
-    // The object takes the window at its very first message.
-    t_windows.creating = this;
-    t_windows.creationHook = SetWindowsHookExA(WH_CBT, CreationHook, nullptr, GetCurrentThreadId());
+    AfxHookWindowCreate(this);
     HWND hWnd = CreateWindowExA(cs.dwExStyle, cs.lpszClass, cs.lpszName, cs.style, cs.x, cs.y, cs.cx, cs.cy,
                                 cs.hwndParent, cs.hMenu, cs.hInstance, cs.lpCreateParams);
-    UnhookWindowsHookEx(t_windows.creationHook);
-    t_windows.creationHook = nullptr;
-    t_windows.creating = nullptr;
+    AfxUnhookWindowCreate();
     if (!hWnd && m_hWnd)
         Detach();
     return hWnd != nullptr;

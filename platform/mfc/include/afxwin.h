@@ -4,8 +4,12 @@
 
 
 #include "CmdTarget.h"
+#include "Controls.h"
+#include "Dialog.h"
 #include "Gdi.h"
 #include "Geometry.h"
+#include "ImageList.h"
+#include "Menu.h"
 #include "MessageMap.h"
 #include "Object.h"
 #include "WinApp.h"

@@ -1,0 +1,3 @@
+#pragma once
+// Common controls of the MFC-compatible layer.
+#include <afxwin.h>

@@ -1,0 +1,3 @@
+#pragma once
+// Extension classes of the MFC-compatible layer.
+#include <afxwin.h>

@@ -1,0 +1,3 @@
+#pragma once
+// Collection templates of the MFC-compatible layer.
+#include <afx.h>
