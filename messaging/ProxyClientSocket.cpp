@@ -1,5 +1,7 @@
 #include "ProxyClientSocket.h"
 
+#include <afxwin.h>
+
 CProxyClientSocket::CProxyClientSocket()
 {
     m_hTunnelEvent = CreateEventA(nullptr, FALSE, FALSE, nullptr);
@@ -65,8 +67,12 @@ BOOL CProxyClientSocket::ConnectBlocking(LPCSTR host, int port, int proxyType, L
                 PostQuitMessage(static_cast<int>(message.wParam));
                 return FALSE;
             }
-            TranslateMessage(&message);
-            DispatchMessageA(&message);
+            // Thread messages and PreTranslateMessage work here as in any pump.
+            if (!AfxPreTranslateMessage(&message))
+            {
+                TranslateMessage(&message);
+                DispatchMessageA(&message);
+            }
         }
         if (IsTunnelOpen() && !m_bFailed)
             return TRUE;
