@@ -1,5 +1,7 @@
 #include "DrawHelpers.h"
 
+#include <afxwin.h>
+
 namespace
 {
 const COLORREF BLACK = RGB(0, 0, 0);
@@ -24,17 +26,17 @@ private:
 };
 
 // Owns a pen, brush or bitmap.
-class CGdiObject
+class CGdiHandle
 {
 public:
-    explicit CGdiObject(HGDIOBJ object) : m_object(object) {}
-    ~CGdiObject()
+    explicit CGdiHandle(HGDIOBJ object) : m_object(object) {}
+    ~CGdiHandle()
     {
         if (m_object)
             DeleteObject(m_object);
     }
-    CGdiObject(const CGdiObject&) = delete;
-    CGdiObject& operator=(const CGdiObject&) = delete;
+    CGdiHandle(const CGdiHandle&) = delete;
+    CGdiHandle& operator=(const CGdiHandle&) = delete;
     HGDIOBJ Get() const { return m_object; }
 
 private:
@@ -72,7 +74,7 @@ int Smaller(int a, int b)
 
 void FillColour(HDC dc, const RECT* rect, COLORREF colour)
 {
-    CGdiObject brush(CreateSolidBrush(colour));
+    CGdiHandle brush(CreateSolidBrush(colour));
     if (brush.Get())
         FillRect(dc, rect, static_cast<HBRUSH>(brush.Get()));
 }
@@ -110,7 +112,7 @@ void TileFromOrigin(HDC dc, const RECT& rect, HDC tiles, int width, int height)
 
 void DrawHLine(HDC dc, COLORREF colour, int x1, int x2, int y)
 {
-    CGdiObject pen(CreatePen(PS_SOLID, 1, colour));
+    CGdiHandle pen(CreatePen(PS_SOLID, 1, colour));
     if (!pen.Get())
         return;
     CSelectGuard select(dc, pen.Get());
@@ -123,8 +125,8 @@ void DrawTransparentBitmap(HDC dest, int x, int y, int width, int height, HDC so
 {
     if (width <= 0 || height <= 0)
         return;
-    CGdiObject colourBitmap(CreateCompatibleBitmap(dest, width, height));
-    CGdiObject maskBitmap(CreateBitmap(width, height, 1, 1, nullptr));
+    CGdiHandle colourBitmap(CreateCompatibleBitmap(dest, width, height));
+    CGdiHandle maskBitmap(CreateBitmap(width, height, 1, 1, nullptr));
     CMemoryDc colourDc(dest);
     CMemoryDc maskDc(dest);
     if (!colourBitmap.Get() || !maskBitmap.Get() || !colourDc.Get() || !maskDc.Get())
@@ -163,4 +165,10 @@ void TileBitmap(HDC dc, const RECT* rect, HBITMAP bitmap, COLORREF colour)
         return;
     CSelectGuard select(tiles.Get(), bitmap);
     TileFromOrigin(dc, *rect, tiles.Get(), info.bmWidth, info.bmHeight);
+}
+
+void TileBitmap(CDC* dc, const RECT* rect, HBITMAP bitmap, COLORREF colour)
+{
+    if (dc)
+        TileBitmap(dc->GetSafeHdc(), rect, bitmap, colour);
 }

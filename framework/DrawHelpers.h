@@ -1,6 +1,8 @@
 #pragma once
 #include <WinTypes.h>
 
+class CDC;
+
 // Drawing on a raw device context. Every object a helper selects is put back
 // before it returns.
 
@@ -17,3 +19,5 @@ void DrawTransparentBitmap(HDC dest, int x, int y, int width, int height, HDC so
 // (logical 0, 0), so that areas tiled separately join seamlessly; fills rect
 // with colour when there is no bitmap or it has no width.
 void TileBitmap(HDC dc, const RECT* rect, HBITMAP bitmap, COLORREF colour);
+// The same on a CDC; a null dc draws nothing.
+void TileBitmap(CDC* dc, const RECT* rect, HBITMAP bitmap, COLORREF colour);

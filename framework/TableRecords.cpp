@@ -246,12 +246,22 @@ CString CTableRecords::GetAdvertHost() const
     return TextOf(m_room.advertHost);
 }
 
-UserRecord* CTableRecords::SeatedRecord(int index)
+const UserRecord* CTableRecords::SeatedRecord(int index) const
 {
     return index >= 0 && index < TABLE_MAX_SEATED ? &m_seated[index] : nullptr;
 }
 
-UserRecord* CTableRecords::SpectatorRecord(int index)
+UserRecord* CTableRecords::SeatedRecord(int index)
+{
+    return const_cast<UserRecord*>(static_cast<const CTableRecords*>(this)->SeatedRecord(index));
+}
+
+const UserRecord* CTableRecords::SpectatorRecord(int index) const
 {
     return index >= 0 && index < TABLE_MAX_SPECTATORS ? &m_spectators[index] : nullptr;
+}
+
+UserRecord* CTableRecords::SpectatorRecord(int index)
+{
+    return const_cast<UserRecord*>(static_cast<const CTableRecords*>(this)->SpectatorRecord(index));
 }

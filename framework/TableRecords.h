@@ -47,7 +47,9 @@ public:
     int GetSpectatorCount() const { return m_table.spectatorCount; }
 
     UserRecord* SeatedRecord(int index);
+    const UserRecord* SeatedRecord(int index) const;
     UserRecord* SpectatorRecord(int index);
+    const UserRecord* SpectatorRecord(int index) const;
     const RoomInfo& Room() const { return m_room; }
     const TableInfo& Table() const { return m_table; }
 

@@ -1,5 +1,7 @@
 #include "DrawHelpers.h"
 
+#include <afxwin.h>
+
 #include <gtest/gtest.h>
 
 #include <iomanip>
@@ -271,5 +273,21 @@ TEST(DrawHelpers, TileWithoutBitmapFillsWithTheColour)
             bool inside = x >= 2 && x < 6 && y >= 1 && y < 5;
             EXPECT_TRUE(PixelIs(canvas, x, y, inside ? RED : WHITE));
         }
+}
+
+TEST(DrawHelpers, TileThroughACdcDrawsOnItsDcAndANullOneDrawsNothing)
+{
+    CPixelCanvas canvas(4, 4);
+    ASSERT_TRUE(canvas.IsReady());
+    canvas.Fill(WHITE);
+    const RECT rect = {1, 1, 3, 3};
+    TileBitmap(static_cast<CDC*>(nullptr), &rect, nullptr, RED);
+    EXPECT_TRUE(PixelIs(canvas, 1, 1, WHITE));
+    CDC dc;
+    dc.Attach(canvas.Dc());
+    TileBitmap(&dc, &rect, nullptr, RED);
+    dc.Detach();
+    EXPECT_TRUE(PixelIs(canvas, 1, 1, RED));
+    EXPECT_TRUE(PixelIs(canvas, 3, 3, WHITE));
 }
 }
