@@ -9,6 +9,7 @@
 #include "NepLog.h"
 #include "NepMessage.h"
 #include "NepPeer.h"
+#include "TestHex.h"
 
 #include <gtest/gtest.h>
 
@@ -24,37 +25,6 @@ const BYTE KEY[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
 const char KEY_HEX[] = "000102030405060708090a0b0c0d0e0f";
 const BYTE GREETING[] = "Mzkkd! Eqla.";
 const int GREETING_LENGTH = 13;
-
-class CConnectionEnvironment : public ::testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        WSADATA data;
-        WSAStartup(MAKEWORD(1, 1), &data);
-        NepRegisterWindowClass();
-    }
-    void TearDown() override
-    {
-        NepUnregisterWindowClass();
-        WSACleanup();
-    }
-};
-::testing::Environment* const g_environment = ::testing::AddGlobalTestEnvironment(new CConnectionEnvironment);
-
-std::string Hex(const std::string& bytes)
-{
-    static const char digits[] = "0123456789abcdef";
-    if (bytes.empty())
-        return "-";
-    std::string text;
-    for (unsigned char b : bytes)
-    {
-        text += digits[b >> 4];
-        text += digits[b & 0xF];
-    }
-    return text;
-}
 
 std::string Pattern(size_t n, int salt)
 {
@@ -145,7 +115,7 @@ protected:
 TEST_F(NepConnectionTest, GreetingIsItsLengthAndTheTextWithItsZero)
 {
     ASSERT_TRUE(m_session.Open());
-    EXPECT_EQ("greeting " + Hex(std::string(reinterpret_cast<const char*>(GREETING), GREETING_LENGTH)),
+    EXPECT_EQ("greeting " + HexOrDash(std::string(reinterpret_cast<const char*>(GREETING), GREETING_LENGTH)),
               m_session.m_server.WaitFor("greeting "));
     EXPECT_GT(m_session.m_connection.GetConnId(), 0);
     EXPECT_TRUE(m_session.m_connection.IsConnected());
@@ -162,7 +132,7 @@ TEST_F(NepConnectionTest, RequestWithoutReplyReturnsOnceWritten)
     EXPECT_EQ(1, message.sequence) << "the first frame after the greeting";
     EXPECT_EQ(201120, message.words[1]);
     EXPECT_EQ(55, message.words[5]);
-    EXPECT_EQ(Hex("leave"), message.dataHex);
+    EXPECT_EQ(HexOrDash("leave"), message.dataHex);
 }
 
 TEST_F(NepConnectionTest, RepliesInOneAndInManyPiecesComeBackWhole)
@@ -179,7 +149,7 @@ TEST_F(NepConnectionTest, RepliesInOneAndInManyPiecesComeBackWhole)
         EXPECT_EQ(expectedSequence, request.sequence);
         ++expectedSequence;
         EXPECT_TRUE(m_session.m_server.Command("reply " + std::to_string(request.messageId) + " " + Words(200500) +
-                                               " " + Hex(answer)));
+                                               " " + HexOrDash(answer)));
         caller.join();
         ASSERT_TRUE(ok) << size;
         EXPECT_EQ(0, m_nTimedOut);
@@ -197,7 +167,7 @@ TEST_F(NepConnectionTest, ALateReplyNeverAnswersTheNextRequest)
     EXPECT_FALSE(m_session.Send(201140, "first", true, m_reply, m_nTimedOut, 300));
     EXPECT_EQ(1, m_nTimedOut);
     ServerMessage first = m_session.NextMessage();
-    std::string late = "reply " + std::to_string(first.messageId) + " " + Words(1) + " " + Hex("late");
+    std::string late = "reply " + std::to_string(first.messageId) + " " + Words(1) + " " + HexOrDash("late");
     ASSERT_TRUE(m_session.m_server.Command(late));
 
     BOOL ok = FALSE;
@@ -205,7 +175,7 @@ TEST_F(NepConnectionTest, ALateReplyNeverAnswersTheNextRequest)
     ServerMessage second = m_session.NextMessage();
     ASSERT_TRUE(m_session.m_server.Command(late)) << "a second late copy, now older than the expected reply";
     ASSERT_TRUE(m_session.m_server.Command("reply " + std::to_string(second.messageId) + " " + Words(2) + " " +
-                                           Hex("fresh")));
+                                           HexOrDash("fresh")));
     caller.join();
     ASSERT_TRUE(ok);
     EXPECT_EQ(2, m_reply.header.code);
@@ -275,7 +245,7 @@ TEST_F(NepConnectionTest, NotificationsReachAThreadOrAWindow)
     {
         CSession session;
         ASSERT_TRUE(session.Open(toWindow));
-        ASSERT_TRUE(session.m_server.Command("notify " + Words(211000) + " " + Hex("seat 2")));
+        ASSERT_TRUE(session.m_server.Command("notify " + Words(211000) + " " + HexOrDash("seat 2")));
         ASSERT_TRUE(session.m_recorder.WaitForCount(1));
         CDeliveryRecorder::Delivery delivery = session.m_recorder.Deliveries()[0];
         EXPECT_EQ(toWindow, delivery.toWindow);
@@ -292,8 +262,8 @@ TEST_F(NepConnectionTest, FramesArriveWholeWhateverTheReadsHold)
 {
     ASSERT_TRUE(m_session.Open());
     std::string big = Pattern(300, 3);
-    ASSERT_TRUE(m_session.m_server.Command("notify " + Words(410001) + " " + Hex(big) + " dribble", 60000));
-    ASSERT_TRUE(m_session.m_server.Command("notify " + Words(410003) + " " + Hex("ping") + " repeat=3"));
+    ASSERT_TRUE(m_session.m_server.Command("notify " + Words(410001) + " " + HexOrDash(big) + " dribble", 60000));
+    ASSERT_TRUE(m_session.m_server.Command("notify " + Words(410003) + " " + HexOrDash("ping") + " repeat=3"));
     ASSERT_TRUE(m_session.m_recorder.WaitForCount(4));
     std::vector<CDeliveryRecorder::Delivery> deliveries = m_session.m_recorder.Deliveries();
     EXPECT_EQ(410001, deliveries[0].code);
@@ -318,8 +288,8 @@ TEST(NepReceivePath, ReassemblyAndMatching)
         size_t errors;
         bool broken;
     };
-    const std::string big = Hex(Pattern(9000, 9));
-    const std::string note = "notify " + Words(5) + " " + Hex("kept");
+    const std::string big = HexOrDash(Pattern(9000, 9));
+    const std::string note = "notify " + Words(5) + " " + HexOrDash("kept");
     const Row rows[] = {
         {"a whole message", {note}, 1, 0, false},
         {"piece 2 before any piece 1 is ignored", {"frame 1 1 50 2 1 0 aa", note}, 1, 0, false},
@@ -369,7 +339,7 @@ TEST(NepReceivePath, DataBeforeTheCloseIsDeliveredFirst)
 {
     CSession session;
     ASSERT_TRUE(session.Open());
-    ASSERT_TRUE(session.m_server.Command("notify " + Words(211080) + " " + Hex(Pattern(6000, 1))));
+    ASSERT_TRUE(session.m_server.Command("notify " + Words(211080) + " " + HexOrDash(Pattern(6000, 1))));
     ASSERT_TRUE(session.m_server.Command("close"));
     ASSERT_TRUE(session.m_recorder.WaitForCode(NEP_MSG_CLOSED));
     std::vector<CDeliveryRecorder::Delivery> deliveries = session.m_recorder.Deliveries();
@@ -395,7 +365,7 @@ TEST(NepReceivePath, AwaitModeDropsThePeersFirstData)
     ASSERT_TRUE(session.m_server.Command("raw 0000000068656c6c6f"));
     opener.join();
     ASSERT_TRUE(opened);
-    ASSERT_TRUE(session.m_server.Command("notify " + Words(9) + " " + Hex("after")));
+    ASSERT_TRUE(session.m_server.Command("notify " + Words(9) + " " + HexOrDash("after")));
     ASSERT_TRUE(session.m_recorder.WaitForCount(1));
     EXPECT_EQ("after", session.m_recorder.Deliveries()[0].data);
     EXPECT_EQ(0u, session.m_recorder.CountOf(NEP_MSG_ERROR));
@@ -420,7 +390,7 @@ TEST(NepReceivePath, AFailedDeliveryIsFreedAndLogged)
     const DWORD NO_SUCH_THREAD = 0x7FFFFFF0;
     ASSERT_TRUE(connection.ConnectTo("127.0.0.1", port, 5, nullptr, NO_SUCH_THREAD, NEP_MODE_GREET, GREETING,
                                      GREETING_LENGTH, 5000));
-    ASSERT_TRUE(server.Command("notify " + Words(42) + " " + Hex("lost")));
+    ASSERT_TRUE(server.Command("notify " + Words(42) + " " + HexOrDash("lost")));
     EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(g_loggedEvent, 10000));
     connection.Close();
     NepLogSetObserver(nullptr);

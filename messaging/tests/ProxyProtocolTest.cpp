@@ -1,6 +1,7 @@
 #include "ProxyProtocol.h"
 
 #include "Base64.h"
+#include "TestHex.h"
 
 #include <gtest/gtest.h>
 
@@ -9,18 +10,6 @@
 
 namespace
 {
-std::string Hex(const std::string& bytes)
-{
-    static const char digits[] = "0123456789abcdef";
-    std::string text;
-    for (unsigned char b : bytes)
-    {
-        text += digits[b >> 4];
-        text += digits[b & 0xF];
-    }
-    return text;
-}
-
 std::string Encode(const std::string& text)
 {
     CByteArray bytes;

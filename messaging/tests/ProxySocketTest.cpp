@@ -5,6 +5,7 @@
 #include "NepConnection.h"
 #include "NepLayerFlags.h"
 #include "NepMessage.h"
+#include "TestHex.h"
 
 #include <gtest/gtest.h>
 
@@ -22,35 +23,6 @@ const BYTE KEY[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
 const char KEY_HEX[] = "000102030405060708090a0b0c0d0e0f";
 const BYTE GREETING[] = "Mzkkd! Eqla.";
 const int TIMEOUT_SECONDS = 10;
-
-class CProxyEnvironment : public ::testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        WSADATA data;
-        WSAStartup(MAKEWORD(1, 1), &data);
-        NepRegisterWindowClass();
-    }
-    void TearDown() override
-    {
-        NepUnregisterWindowClass();
-        WSACleanup();
-    }
-};
-::testing::Environment* const g_environment = ::testing::AddGlobalTestEnvironment(new CProxyEnvironment);
-
-std::string Hex(const std::string& bytes)
-{
-    static const char digits[] = "0123456789abcdef";
-    std::string text;
-    for (unsigned char b : bytes)
-    {
-        text += digits[b >> 4];
-        text += digits[b & 0xF];
-    }
-    return text;
-}
 
 std::string PortHex(int port)
 {

@@ -183,10 +183,11 @@ BOOL AfxPumpMessage()
     return TRUE;
 }
 
-CWinThread* AfxBeginThread(AFX_THREADPROC pfnThreadProc, LPVOID pParam, int nPriority, UINT nStackSize,
-                           DWORD dwCreateFlags)
+namespace
 {
-    CWinThread* thread = new CWinThread(pfnThreadProc, pParam);
+// Starts a thread object made by one of the AfxBeginThread forms.
+CWinThread* StartThread(CWinThread* thread, int nPriority, UINT nStackSize, DWORD dwCreateFlags)
+{
     if (!thread->CreateThread(dwCreateFlags | CREATE_SUSPENDED, nStackSize))
     {
         delete thread;
@@ -196,6 +197,13 @@ CWinThread* AfxBeginThread(AFX_THREADPROC pfnThreadProc, LPVOID pParam, int nPri
     if (!(dwCreateFlags & CREATE_SUSPENDED))
         thread->ResumeThread();
     return thread;
+}
+}
+
+CWinThread* AfxBeginThread(AFX_THREADPROC pfnThreadProc, LPVOID pParam, int nPriority, UINT nStackSize,
+                           DWORD dwCreateFlags)
+{
+    return StartThread(new CWinThread(pfnThreadProc, pParam), nPriority, nStackSize, dwCreateFlags);
 }
 
 CWinThread* AfxBeginThread(CRuntimeClass* pThreadClass, int nPriority, UINT nStackSize, DWORD dwCreateFlags)
@@ -207,13 +215,5 @@ CWinThread* AfxBeginThread(CRuntimeClass* pThreadClass, int nPriority, UINT nSta
         delete object;
         return nullptr;
     }
-    if (!thread->CreateThread(dwCreateFlags | CREATE_SUSPENDED, nStackSize))
-    {
-        delete thread;
-        return nullptr;
-    }
-    SetThreadPriority(thread->m_hThread, nPriority);
-    if (!(dwCreateFlags & CREATE_SUSPENDED))
-        thread->ResumeThread();
-    return thread;
+    return StartThread(thread, nPriority, nStackSize, dwCreateFlags);
 }
