@@ -1,0 +1,15 @@
+# Drawing surface and pixel operations. The operations only compute and build
+# natively too; the surface needs GDI.
+if(RUVO_WINDOWS)
+  add_library(wispui_pixels STATIC PixelOps.cpp DibSurface.cpp)
+  target_link_libraries(wispui_pixels PUBLIC ruvo_platform gdi32)
+else()
+  add_library(wispui_pixels STATIC PixelOps.cpp)
+  target_link_libraries(wispui_pixels PUBLIC ruvo_platform)
+endif()
+target_include_directories(wispui_pixels PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+
+ruvo_add_test(wispui_pixel_tests SOURCES tests/PixelOpsTest.cpp LIBRARIES wispui_pixels)
+if(RUVO_WINDOWS)
+  ruvo_add_test(wispui_surface_tests SOURCES tests/DibSurfaceTest.cpp LIBRARIES wispui_pixels)
+endif()
