@@ -106,6 +106,14 @@ build_dependencies() {
     -DWITH_TURBOJPEG=OFF -DCMAKE_SYSTEM_PROCESSOR=x86
 }
 
+# Test data read from the cache at test time: giflib's sample GIFs (pic/)
+# and its tools' dumps of them (tests/), for the GIF block walker.
+fetch_test_data() {
+  local work="$RUVO_CACHE/src"
+  mkdir -p "$work"
+  fetch_source giflib "$work" >/dev/null
+}
+
 # The proxy test peers (tools/proxies) run danted and tinyproxy themselves on
 # free loopback ports: the packages' own services stay stopped and disabled.
 # danted's password login checks the system password database, so the test
@@ -159,5 +167,6 @@ LANG=C install_packages
 LANG=C setup_locale
 LANG=C setup_proxies
 build_dependencies
+fetch_test_data
 setup_wine_prefix
 log "ready"
