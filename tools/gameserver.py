@@ -120,37 +120,22 @@ the game connection and reports "closed".
 
 from __future__ import annotations
 
-import argparse
-import contextlib
-import fcntl
-import itertools
 import os
 import select
-import signal
 import socket
 import struct
-import subprocess
 import sys
 import threading
 import time
-from typing import Callable, Iterator
+from typing import Callable
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import nepwire as nw  # noqa: E402
+import peerdaemon as pd  # noqa: E402
+from peerdaemon import (CLOSE_DRAIN, POLL, RECV_SIZE, CommandError,  # noqa: E402
+                        hex_out, need_args, parse_hex, parse_int)
 
-HOST = "127.0.0.1"
-MAX_LIFE = 30 * 60
-POLL = 0.2              # how often blocked loops look at the stop flags
-START_WAIT = 10.0
-STOP_WAIT = 5.0
-LOCK_WAIT = 30.0
-CONNECT_WAIT = 10.0     # a write waits this long for the game connection
-SEND_TIMEOUT = 30.0
-CLOSE_DRAIN = 2.0       # after our FIN, read on at most this long
-DRIBBLE_GAP = 0.002
 GREETING_MAX = 1024
-RECV_SIZE = 65536
-LINE_MAX = 1 << 24
 
 WRITE_FLAGS = {"dribble"}
 WRITE_NUMBERS = {"delay"}
@@ -161,39 +146,10 @@ FRAME_NUMBERS = WRITE_NUMBERS | {"crc", "length", "npiece"}
 SHORT_FLAGS = WRITE_FLAGS | {"crc"}
 
 
-class CommandError(Exception):
-    """A control command that cannot be carried out (answered "fail TEXT")."""
-
-
-def log(text: str) -> None:
-    stamp = time.strftime("%H:%M:%S")
-    print(f"{stamp} {text[:300]}", file=sys.stderr, flush=True)
-
-
-# --- control line fields ---------------------------------------------------
-
-def hex_out(data: bytes) -> str:
-    return data.hex() if data else "-"
-
+# --- control line fields (the common ones are in peerdaemon) ---------------
 
 def words_out(words: tuple[int, ...]) -> str:
     return ",".join(str(w) for w in words)
-
-
-def parse_int(text: str, name: str) -> int:
-    try:
-        return int(text, 10)
-    except ValueError:
-        raise CommandError(f"bad {name} {text!r}") from None
-
-
-def parse_hex(text: str) -> bytes:
-    if text == "-":
-        return b""
-    try:
-        return bytes.fromhex(text)
-    except ValueError:
-        raise CommandError(f"bad hex {text[:40]!r}") from None
 
 
 def parse_words(text: str) -> list[int]:
@@ -225,11 +181,6 @@ def parse_opts(tokens: list[str], flags: set[str], numbers: set[str]) -> dict[st
     if opts.get("crc", 0) not in (0, 1):
         raise CommandError("crc= takes 0 or 1")
     return opts
-
-
-def need_args(args: list[str], count: int, usage: str) -> None:
-    if len(args) < count:
-        raise CommandError(f"usage: {usage}")
 
 
 # --- the client's bytes ------------------------------------------------------
@@ -385,101 +336,26 @@ class FrameMaker:
         return nw.spoil_crc(frame) if "badcrc" in opts else frame
 
 
+
 # --- one game connection -----------------------------------------------------
 
-class GameLink:
+class GameLink(pd.PeerLink):
     """A game listener, the one connection it accepts and its reader.
     Only the reader thread closes the sockets."""
+
+    WHAT = "game connection"
 
     def __init__(self, greet: bool, key: bytes | None, crc: bool,
                  emit: Callable[[str], None], stop: threading.Event) -> None:
         self.maker = FrameMaker(key, crc)
         self._decoder = ClientDecoder(greet, key)
-        self._emit = emit
-        self._stop = stop
-        self._abort = threading.Event()
-        self._connected = threading.Event()
-        self._done = threading.Event()
-        self._lock = threading.Lock()   # held while writing or changing _sock/_open
-        self._sock: socket.socket | None = None
-        self._open = False
-        self._closing_since: float | None = None
-        self._listener = socket.create_server((HOST, 0))
-        self.port = self._listener.getsockname()[1]
-        self._thread = threading.Thread(target=self._run, daemon=True)
-
-    @property
-    def finished(self) -> bool:
-        return self._done.is_set()
-
-    def start(self) -> None:
-        self._thread.start()
-
-    def abort(self) -> None:
-        self._abort.set()
-        self._thread.join(timeout=2 * POLL + 1)
-
-    def send(self, data: bytes, dribble: bool) -> None:
-        if not self._connected.wait(CONNECT_WAIT):
-            raise CommandError("no game connection")
-        with self._lock:
-            if not self._open:
-                raise CommandError("game connection closed")
-            if not dribble:
-                self._sock.sendall(data)
-                return
-            for byte in data:
-                self._sock.sendall(bytes([byte]))
-                time.sleep(DRIBBLE_GAP)
-
-    def close(self) -> None:
-        if not self._begin_close():
-            raise CommandError("no game connection")
-
-    def _begin_close(self) -> bool:
-        """Send our FIN now; the reader closes once the client is quiet.
-        False if the connection was not open."""
-        with self._lock:
-            if not self._open:
-                return False
-            self._open = False
-            self._closing_since = time.monotonic()
-            self._sock.shutdown(socket.SHUT_WR)
-            return True
-
-    def _quit(self) -> bool:
-        return self._abort.is_set() or self._stop.is_set()
-
-    def _run(self) -> None:
-        try:
-            if self._accept():
-                self._read()
-        except OSError as e:
-            log(f"game connection on {self.port}: {e}")
-        finally:
-            self._finish()
-
-    def _accept(self) -> bool:
-        with self._listener:
-            while not self._quit():
-                if select.select([self._listener], [], [], POLL)[0]:
-                    sock, _ = self._listener.accept()
-                    break
-            else:
-                return False
-        sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
-        sock.settimeout(SEND_TIMEOUT)
-        with self._lock:
-            self._sock, self._open = sock, True
-        self._connected.set()
-        self._emit("connected")
-        return True
+        super().__init__(emit, stop)
 
     def _drained(self) -> bool:
         since = self._closing_since
         return since is not None and time.monotonic() - since > CLOSE_DRAIN
 
-    def _read(self) -> None:
+    def _talk(self) -> None:
         sock = self._sock    # only this thread replaces or closes it
         while not self._quit() and not self._drained():
             if not select.select([sock], [], [], POLL)[0]:
@@ -494,119 +370,40 @@ class GameLink:
             if self._decoder.broken:
                 self._begin_close()
 
-    def _finish(self) -> None:
-        with self._lock:
-            self._open = False
-            sock, self._sock = self._sock, None
-        self._connected.set()       # a waiting writer fails at once
-        if sock is not None:
-            sock.close()
-            self._emit("closed")
-        self._done.set()
-
 
 # --- one control connection --------------------------------------------------
 
-class Session:
+class Session(pd.LineSession):
     """One control connection: reads commands, answers, passes events on."""
 
-    _ids = itertools.count(1)
+    LINE_MAX = 1 << 24
+    NO_LINK = "no game listener (listen first)"
+    ERRORS = (CommandError, nw.WireError)
 
     def __init__(self, sock: socket.socket, stop: threading.Event) -> None:
-        self._sock = sock
-        self._sock.settimeout(SEND_TIMEOUT)
-        self._stop = stop
-        self._lock = threading.Lock()
-        self._link: GameLink | None = None
-        self._name = f"session {next(self._ids)}"
-        self._commands = {
+        super().__init__(sock, stop)
+        self._commands.update({
             "listen": self._listen, "reply": self._reply, "notify": self._notify,
             "frame": self._frame, "short": self._short, "raw": self._raw,
-            "rawlen": self._rawlen, "close": self._close, "shutdown": self._shutdown,
-        }
-
-    def run(self) -> None:
-        log(f"{self._name}: open")
-        try:
-            for line in self._lines():
-                if line:
-                    log(f"{self._name} < {line}")
-                    self._answer(self._handle(line))
-                if self._stop.is_set():
-                    break
-        except OSError as e:
-            log(f"{self._name}: {e}")
-        finally:
-            if self._link is not None:
-                self._link.abort()
-            self._sock.close()
-            log(f"{self._name}: closed")
-
-    def emit(self, line: str) -> None:
-        log(f"{self._name} > {line}")
-        with self._lock, contextlib.suppress(OSError):
-            self._sock.sendall(line.encode("ascii") + b"\n")
-
-    def _answer(self, line: str | None) -> None:
-        if line is not None:
-            self.emit(line)
-
-    def _lines(self) -> Iterator[str]:
-        buf = bytearray()
-        while not self._stop.is_set():
-            if not select.select([self._sock], [], [], POLL)[0]:
-                continue
-            data = self._sock.recv(RECV_SIZE)
-            if not data:
-                return
-            buf += data
-            while (end := buf.find(b"\n")) >= 0:
-                line = buf[:end].decode("ascii", "replace").rstrip("\r")
-                del buf[:end + 1]
-                yield line
-            if len(buf) > LINE_MAX:
-                self.emit("fail line too long")
-                return
-
-    def _handle(self, line: str) -> str | None:
-        name, *args = line.split(" ")
-        command = self._commands.get(name)
-        if command is None:
-            return f"fail unknown command {name!r}"
-        try:
-            return command(args)
-        except (CommandError, nw.WireError) as e:
-            return f"fail {e}"
-        except OSError as e:
-            return f"fail write failed: {e}"
-
-    def _game(self) -> GameLink:
-        if self._link is None:
-            raise CommandError("no game listener (listen first)")
-        return self._link
+            "rawlen": self._rawlen,
+        })
 
     def _write(self, data: bytes, opts: dict[str, int]) -> str:
-        link = self._game()
+        link = self._linked()
         if opts.get("delay", 0) > 0:
             self._stop.wait(opts["delay"] / 1000)
         link.send(data, dribble="dribble" in opts)
         return "ok"
 
-    # Commands: each takes the fields after the command name and returns
-    # the answer line (None when it has answered already).
+    # Commands (close and shutdown come from LineSession).
 
     def _listen(self, args: list[str]) -> None:
         need_args(args, 3, "listen greet|await KEY|- crc|nocrc")
         mode, key_text, crc_text = args[:3]
         if len(args) > 3 or mode not in ("greet", "await") or crc_text not in ("crc", "nocrc"):
             raise CommandError("usage: listen greet|await KEY|- crc|nocrc")
-        if self._link is not None and not self._link.finished:
-            raise CommandError("already listening or connected")
-        link = GameLink(mode == "greet", parse_key(key_text), crc_text == "crc",
-                        self.emit, self._stop)
-        self._link = link
-        self.emit(f"port {link.port}")
-        link.start()
+        self._start_link(lambda: GameLink(mode == "greet", parse_key(key_text),
+                                          crc_text == "crc", self.emit, self._stop))
 
     def _reply(self, args: list[str]) -> str:
         need_args(args, 3, "reply MSGID WORDS DATA [OPTS]")
@@ -620,13 +417,13 @@ class Session:
     def _message(self, args: list[str], reply_id: int | None) -> str:
         words, data = parse_words(args[0]), parse_hex(args[1])
         opts = parse_opts(args[2:], MESSAGE_FLAGS, MESSAGE_NUMBERS)
-        return self._write(self._game().maker.messages(words, data, reply_id, opts), opts)
+        return self._write(self._linked().maker.messages(words, data, reply_id, opts), opts)
 
     def _frame(self, args: list[str]) -> str:
         need_args(args, 7, "frame TYPE SEQ MSGID INDEX LAST REPLYEXP PIECE [OPTS]")
         fields = [parse_int(a, "frame field") for a in args[:6]]
         opts = parse_opts(args[7:], FRAME_FLAGS, FRAME_NUMBERS)
-        return self._write(self._game().maker.frame(fields, parse_hex(args[6]), opts), opts)
+        return self._write(self._linked().maker.frame(fields, parse_hex(args[6]), opts), opts)
 
     def _short(self, args: list[str]) -> str:
         need_args(args, 2, "short TYPE SEQ [crc]")
@@ -647,171 +444,12 @@ class Session:
         opts = parse_opts(args[1:], WRITE_FLAGS, WRITE_NUMBERS)
         return self._write(struct.pack("<I", length & 0xFFFFFFFF), opts)
 
-    def _close(self, args: list[str]) -> str:
-        self._game().close()
-        return "ok"
-
-    def _shutdown(self, args: list[str]) -> None:
-        self.emit("ok")
-        self._stop.set()
-
 
 # --- the server process ------------------------------------------------------
 
-def read_state(path: str) -> tuple[str, int] | None:
-    try:
-        with open(path, encoding="ascii") as f:
-            host, port = f.read().split()
-        return host, int(port)
-    except (OSError, ValueError):
-        return None
-
-
-def write_state(path: str, port: int) -> None:
-    tmp = f"{path}.{os.getpid()}.tmp"
-    with open(tmp, "w", encoding="ascii") as f:
-        f.write(f"{HOST} {port}\n")
-    os.replace(tmp, path)
-
-
-def remove_state(path: str, port: int | None = None) -> None:
-    """Remove the state file (only if it names `port`, when given)."""
-    if port is None or read_state(path) == (HOST, port):
-        with contextlib.suppress(FileNotFoundError):
-            os.remove(path)
-
-
-def answers(addr: tuple[str, int]) -> bool:
-    try:
-        socket.create_connection(addr, timeout=1).close()
-        return True
-    except OSError:
-        return False
-
-
-def accept_sessions(listener: socket.socket, stop: threading.Event) -> list[threading.Thread]:
-    """Run sessions until stopped or too old; returns the ones still running."""
-    deadline = time.monotonic() + MAX_LIFE
-    threads: list[threading.Thread] = []
-    while not stop.is_set() and time.monotonic() < deadline:
-        if select.select([listener], [], [], POLL)[0]:
-            sock, _ = listener.accept()
-            thread = threading.Thread(target=Session(sock, stop).run, daemon=True)
-            thread.start()
-            threads.append(thread)
-        threads = [t for t in threads if t.is_alive()]
-    stop.set()
-    return threads
-
-
-def serve(state_file: str) -> int:
-    stop = threading.Event()
-    for sig in (signal.SIGTERM, signal.SIGINT):
-        signal.signal(sig, lambda *_: stop.set())
-    listener = socket.create_server((HOST, 0))
-    port = listener.getsockname()[1]
-    write_state(state_file, port)
-    log(f"serving on {HOST} {port}, pid {os.getpid()}")
-    try:
-        with listener:
-            threads = accept_sessions(listener, stop)
-        for thread in threads:
-            thread.join(timeout=3)
-    finally:
-        stop.set()
-        remove_state(state_file, port)
-    log("stopped")
-    return 0
-
-
-@contextlib.contextmanager
-def state_lock(path: str) -> Iterator[None]:
-    """Serialises start and stop on one state file (locks its directory,
-    so nothing is left behind)."""
-    fd = os.open(os.path.dirname(os.path.abspath(path)), os.O_RDONLY)
-    try:
-        deadline = time.monotonic() + LOCK_WAIT
-        while True:
-            try:
-                fcntl.flock(fd, fcntl.LOCK_EX | fcntl.LOCK_NB)
-                break
-            except BlockingIOError:
-                if time.monotonic() > deadline:
-                    raise TimeoutError(f"state file {path} stays locked") from None
-                time.sleep(0.05)
-        yield
-    finally:
-        os.close(fd)
-
-
-def spawn(state_file: str, log_file: str | None) -> int:
-    out = open(log_file, "ab") if log_file else subprocess.DEVNULL
-    try:
-        proc = subprocess.Popen(
-            [sys.executable, os.path.abspath(__file__), "serve", "--state-file", state_file],
-            stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.STDOUT,
-            start_new_session=True)
-    finally:
-        if log_file:
-            out.close()
-    deadline = time.monotonic() + START_WAIT
-    while time.monotonic() < deadline:
-        if read_state(state_file) is not None:
-            return 0
-        if proc.poll() is not None:
-            print(f"gameserver: server exited with status {proc.returncode}", file=sys.stderr)
-            return 1
-        time.sleep(0.05)
-    proc.kill()
-    print("gameserver: server did not start in time", file=sys.stderr)
-    return 1
-
-
-def start(state_file: str, log_file: str | None) -> int:
-    with state_lock(state_file):
-        addr = read_state(state_file)
-        if addr is not None and answers(addr):
-            return 0
-        remove_state(state_file)
-        return spawn(state_file, log_file)
-
-
-def stop(state_file: str) -> int:
-    with state_lock(state_file):
-        addr = read_state(state_file)
-        if addr is not None:
-            send_shutdown(addr)
-        remove_state(state_file)
-    return 0
-
-
-def send_shutdown(addr: tuple[str, int]) -> None:
-    try:
-        with socket.create_connection(addr, timeout=2) as sock:
-            sock.sendall(b"shutdown\n")
-            sock.recv(64)
-    except OSError:
-        return
-    deadline = time.monotonic() + STOP_WAIT
-    while answers(addr) and time.monotonic() < deadline:
-        time.sleep(0.05)
-
-
 def main(argv: list[str] | None = None) -> int:
-    parser = argparse.ArgumentParser(description="Loopback game server for tests.")
-    sub = parser.add_subparsers(dest="command", required=True)
-    for name in ("start", "stop", "serve"):
-        cmd = sub.add_parser(name)
-        cmd.add_argument("--state-file", required=True)
-        if name == "start":
-            cmd.add_argument("--log")
-    args = parser.parse_args(argv)
-    state_file = os.path.abspath(args.state_file)
-    if args.command == "start":
-        return start(state_file, args.log)
-    if args.command == "stop":
-        return stop(state_file)
-    return serve(state_file)
+    return pd.main(argv, script=__file__, name="gameserver", noun="server",
+                   description="Loopback game server for tests.", session=Session)
 
 
 if __name__ == "__main__":

@@ -103,38 +103,26 @@ Events (proxy -> test), as they happen, between the answers:
 
 from __future__ import annotations
 
-import argparse
 import contextlib
-import fcntl
 import ipaddress
-import itertools
 import os
 import select
-import signal
 import socket
-import subprocess
 import sys
 import threading
 import time
-from typing import Callable, Iterator
+from typing import Callable
 
-HOST = "127.0.0.1"
-MAX_LIFE = 30 * 60
-POLL = 0.2              # how often blocked loops look at the stop flags
-START_WAIT = 10.0
-STOP_WAIT = 5.0
-LOCK_WAIT = 30.0
-CONNECT_WAIT = 10.0     # "send" waits this long for the client
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import peerdaemon as pd  # noqa: E402
+from peerdaemon import (CLOSE_DRAIN, POLL, RECV_SIZE, SEND_TIMEOUT,  # noqa: E402
+                        CommandError, hex_out, need_args, parse_hex)
+
 SCRIPT_WAIT = 30.0      # a connected client waits this long for its script
 READ_WAIT = 30.0        # one request may take this long to come in
 TARGET_WAIT = 5.0
-SEND_TIMEOUT = 30.0
-CLOSE_DRAIN = 2.0       # after our FIN, read on at most this long
-DRIBBLE_GAP = 0.002
 HTTP_MAX = 16 * 1024
 FIELD_MAX = 1024        # a SOCKS4 user id or host name
-RECV_SIZE = 65536
-LINE_MAX = 1 << 20
 
 KINDS = ("socks4", "socks5", "http")
 DEFAULT_REPLY = {
@@ -147,30 +135,8 @@ NUMBER_OPTIONS = {"closeafter", "delay"}
 FLAG_OPTIONS = {"dribble"}
 
 
-class CommandError(Exception):
-    """A control command that cannot be carried out (answered "fail TEXT")."""
-
-
 class ClientGone(Exception):
     """The client connection ended, or the proxy closed it."""
-
-
-def log(text: str) -> None:
-    stamp = time.strftime("%H:%M:%S")
-    print(f"{stamp} {text[:300]}", file=sys.stderr, flush=True)
-
-
-def hex_out(data: bytes) -> str:
-    return data.hex() if data else "-"
-
-
-def parse_hex(text: str) -> bytes:
-    if text == "-":
-        return b""
-    try:
-        return bytes.fromhex(text)
-    except ValueError:
-        raise CommandError(f"bad hex {text[:40]!r}") from None
 
 
 def parse_target(text: str) -> tuple[str, int]:
@@ -232,38 +198,18 @@ class Script:
 
 # --- one client connection ---------------------------------------------------
 
-class ProxyLink:
+class ProxyLink(pd.PeerLink):
     """A proxy listener, the one client connection it accepts and the thread
     that negotiates on it. Only that thread closes the client socket."""
 
+    WHAT = "client connection"
+
     def __init__(self, emit: Callable[[str], None], stop: threading.Event) -> None:
-        self._emit = emit
-        self._stop = stop
-        self._abort = threading.Event()
-        self._connected = threading.Event()
         self._scripted = threading.Event()
-        self._done = threading.Event()
-        self._lock = threading.Lock()   # held while writing or changing _sock/_open
-        self._sock: socket.socket | None = None
-        self._open = False
-        self._closing_since: float | None = None
         self._buf = bytearray()
         self._written = 0
         self.script: Script | None = None
-        self._listener = socket.create_server((HOST, 0))
-        self.port = self._listener.getsockname()[1]
-        self._thread = threading.Thread(target=self._run, daemon=True)
-
-    @property
-    def finished(self) -> bool:
-        return self._done.is_set()
-
-    def start(self) -> None:
-        self._thread.start()
-
-    def abort(self) -> None:
-        self._abort.set()
-        self._thread.join(timeout=2 * POLL + 1)
+        super().__init__(emit, stop)
 
     def set_script(self, script: Script) -> None:
         if self.script is not None:
@@ -271,59 +217,14 @@ class ProxyLink:
         self.script = script
         self._scripted.set()
 
-    def send(self, data: bytes) -> None:
-        if not self._connected.wait(CONNECT_WAIT):
-            raise CommandError("no client connection")
-        with self._lock:
-            if not self._open:
-                raise CommandError("client connection closed")
-            self._sock.sendall(data)
+    def _send_fin(self) -> None:
+        with contextlib.suppress(OSError):
+            super()._send_fin()
 
-    def close(self) -> None:
-        if not self._begin_close():
-            raise CommandError("no client connection")
-
-    def _begin_close(self) -> bool:
-        """Send our FIN now; the thread closes once the client is quiet.
-        False if the connection was not open."""
-        with self._lock:
-            if not self._open:
-                return False
-            self._open = False
-            self._closing_since = time.monotonic()
-            with contextlib.suppress(OSError):
-                self._sock.shutdown(socket.SHUT_WR)
-            return True
-
-    def _quit(self) -> bool:
-        return self._abort.is_set() or self._stop.is_set()
-
-    def _run(self) -> None:
-        try:
-            if self._accept() and self._wait_script():
+    def _talk(self) -> None:
+        with contextlib.suppress(ClientGone):
+            if self._wait_script():
                 self._serve(self.script)
-        except ClientGone:
-            pass
-        except OSError as e:
-            log(f"client connection on {self.port}: {e}")
-        finally:
-            self._finish()
-
-    def _accept(self) -> bool:
-        with self._listener:
-            while not self._quit():
-                if select.select([self._listener], [], [], POLL)[0]:
-                    sock, _ = self._listener.accept()
-                    break
-            else:
-                return False
-        sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
-        sock.settimeout(SEND_TIMEOUT)
-        with self._lock:
-            self._sock, self._open = sock, True
-        self._connected.set()
-        self._emit("connected")
-        return True
 
     def _wait_script(self) -> bool:
         deadline = time.monotonic() + SCRIPT_WAIT
@@ -438,12 +339,8 @@ class ProxyLink:
         with self._lock:
             if not self._open:
                 raise ClientGone
-            if script.dribble:
-                for byte in data:
-                    self._sock.sendall(bytes([byte]))
-                    time.sleep(DRIBBLE_GAP)
-            elif data:
-                self._sock.sendall(data)
+            if data:
+                self._put(data, script.dribble)
         if cut or refused:
             self._begin_close()
             self._drain()
@@ -550,287 +447,46 @@ class ProxyLink:
                 except OSError:
                     return
 
-    def _finish(self) -> None:
-        with self._lock:
-            self._open = False
-            sock, self._sock = self._sock, None
-        self._connected.set()       # a waiting writer fails at once
-        if sock is not None:
-            sock.close()
-            self._emit("closed")
-        self._done.set()
-
 
 # --- one control connection --------------------------------------------------
 
-class Session:
+class Session(pd.LineSession):
     """One control connection: reads commands, answers, passes events on."""
 
-    _ids = itertools.count(1)
+    LINE_MAX = 1 << 20
+    NO_LINK = "no proxy listener (listen first)"
 
     def __init__(self, sock: socket.socket, stop: threading.Event) -> None:
-        self._sock = sock
-        self._sock.settimeout(SEND_TIMEOUT)
-        self._stop = stop
-        self._lock = threading.Lock()
-        self._link: ProxyLink | None = None
-        self._name = f"session {next(self._ids)}"
-        self._commands = {
+        super().__init__(sock, stop)
+        self._commands.update({
             "listen": self._listen, "script": self._script, "send": self._send,
-            "close": self._close, "shutdown": self._shutdown,
-        }
+        })
 
-    def run(self) -> None:
-        log(f"{self._name}: open")
-        try:
-            for line in self._lines():
-                if line:
-                    log(f"{self._name} < {line}")
-                    self._answer(self._handle(line))
-                if self._stop.is_set():
-                    break
-        except OSError as e:
-            log(f"{self._name}: {e}")
-        finally:
-            if self._link is not None:
-                self._link.abort()
-            self._sock.close()
-            log(f"{self._name}: closed")
-
-    def emit(self, line: str) -> None:
-        log(f"{self._name} > {line}")
-        with self._lock, contextlib.suppress(OSError):
-            self._sock.sendall(line.encode("ascii") + b"\n")
-
-    def _answer(self, line: str | None) -> None:
-        if line is not None:
-            self.emit(line)
-
-    def _lines(self) -> Iterator[str]:
-        buf = bytearray()
-        while not self._stop.is_set():
-            if not select.select([self._sock], [], [], POLL)[0]:
-                continue
-            data = self._sock.recv(RECV_SIZE)
-            if not data:
-                return
-            buf += data
-            while (end := buf.find(b"\n")) >= 0:
-                line = buf[:end].decode("ascii", "replace").rstrip("\r")
-                del buf[:end + 1]
-                yield line
-            if len(buf) > LINE_MAX:
-                self.emit("fail line too long")
-                return
-
-    def _handle(self, line: str) -> str | None:
-        name, *args = line.split(" ")
-        command = self._commands.get(name)
-        if command is None:
-            return f"fail unknown command {name!r}"
-        try:
-            return command(args)
-        except CommandError as e:
-            return f"fail {e}"
-        except OSError as e:
-            return f"fail write failed: {e}"
-
-    def _proxy(self) -> ProxyLink:
-        if self._link is None:
-            raise CommandError("no proxy listener (listen first)")
-        return self._link
-
-    # Commands: each takes the fields after the command name and returns
-    # the answer line (None when it has answered already).
+    # Commands (close and shutdown come from LineSession).
 
     def _listen(self, args: list[str]) -> None:
         if args:
             raise CommandError("usage: listen")
-        if self._link is not None and not self._link.finished:
-            raise CommandError("already listening or connected")
-        link = ProxyLink(self.emit, self._stop)
-        self._link = link
-        self.emit(f"port {link.port}")
-        link.start()
+        self._start_link(lambda: ProxyLink(self.emit, self._stop))
 
     def _script(self, args: list[str]) -> str:
-        if not args:
-            raise CommandError("usage: script socks4|socks5|http [OPTIONS]")
-        link = self._proxy()
+        need_args(args, 1, "script socks4|socks5|http [OPTIONS]")
+        link = self._linked()
         link.set_script(Script(args[0], args[1:]))
         return "ok"
 
     def _send(self, args: list[str]) -> str:
         if len(args) != 1:
             raise CommandError("usage: send HEX")
-        self._proxy().send(parse_hex(args[0]))
+        self._linked().send(parse_hex(args[0]))
         return "ok"
-
-    def _close(self, args: list[str]) -> str:
-        self._proxy().close()
-        return "ok"
-
-    def _shutdown(self, args: list[str]) -> None:
-        self.emit("ok")
-        self._stop.set()
 
 
 # --- the proxy process -------------------------------------------------------
 
-def read_state(path: str) -> tuple[str, int] | None:
-    try:
-        with open(path, encoding="ascii") as f:
-            host, port = f.read().split()
-        return host, int(port)
-    except (OSError, ValueError):
-        return None
-
-
-def write_state(path: str, port: int) -> None:
-    tmp = f"{path}.{os.getpid()}.tmp"
-    with open(tmp, "w", encoding="ascii") as f:
-        f.write(f"{HOST} {port}\n")
-    os.replace(tmp, path)
-
-
-def remove_state(path: str, port: int | None = None) -> None:
-    """Remove the state file (only if it names `port`, when given)."""
-    if port is None or read_state(path) == (HOST, port):
-        with contextlib.suppress(FileNotFoundError):
-            os.remove(path)
-
-
-def answers(addr: tuple[str, int]) -> bool:
-    try:
-        socket.create_connection(addr, timeout=1).close()
-        return True
-    except OSError:
-        return False
-
-
-def accept_sessions(listener: socket.socket, stop: threading.Event) -> list[threading.Thread]:
-    """Run sessions until stopped or too old; returns the ones still running."""
-    deadline = time.monotonic() + MAX_LIFE
-    threads: list[threading.Thread] = []
-    while not stop.is_set() and time.monotonic() < deadline:
-        if select.select([listener], [], [], POLL)[0]:
-            sock, _ = listener.accept()
-            thread = threading.Thread(target=Session(sock, stop).run, daemon=True)
-            thread.start()
-            threads.append(thread)
-        threads = [t for t in threads if t.is_alive()]
-    stop.set()
-    return threads
-
-
-def serve(state_file: str) -> int:
-    stop = threading.Event()
-    for sig in (signal.SIGTERM, signal.SIGINT):
-        signal.signal(sig, lambda *_: stop.set())
-    listener = socket.create_server((HOST, 0))
-    port = listener.getsockname()[1]
-    write_state(state_file, port)
-    log(f"serving on {HOST} {port}, pid {os.getpid()}")
-    try:
-        with listener:
-            threads = accept_sessions(listener, stop)
-        for thread in threads:
-            thread.join(timeout=3)
-    finally:
-        stop.set()
-        remove_state(state_file, port)
-    log("stopped")
-    return 0
-
-
-@contextlib.contextmanager
-def state_lock(path: str) -> Iterator[None]:
-    """Serialises start and stop on one state file (locks its directory,
-    so nothing is left behind)."""
-    fd = os.open(os.path.dirname(os.path.abspath(path)), os.O_RDONLY)
-    try:
-        deadline = time.monotonic() + LOCK_WAIT
-        while True:
-            try:
-                fcntl.flock(fd, fcntl.LOCK_EX | fcntl.LOCK_NB)
-                break
-            except BlockingIOError:
-                if time.monotonic() > deadline:
-                    raise TimeoutError(f"state file {path} stays locked") from None
-                time.sleep(0.05)
-        yield
-    finally:
-        os.close(fd)
-
-
-def spawn(state_file: str, log_file: str | None) -> int:
-    out = open(log_file, "ab") if log_file else subprocess.DEVNULL
-    try:
-        proc = subprocess.Popen(
-            [sys.executable, os.path.abspath(__file__), "serve", "--state-file", state_file],
-            stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.STDOUT,
-            start_new_session=True)
-    finally:
-        if log_file:
-            out.close()
-    deadline = time.monotonic() + START_WAIT
-    while time.monotonic() < deadline:
-        if read_state(state_file) is not None:
-            return 0
-        if proc.poll() is not None:
-            print(f"scriptproxy: proxy exited with status {proc.returncode}", file=sys.stderr)
-            return 1
-        time.sleep(0.05)
-    proc.kill()
-    print("scriptproxy: proxy did not start in time", file=sys.stderr)
-    return 1
-
-
-def start(state_file: str, log_file: str | None) -> int:
-    with state_lock(state_file):
-        addr = read_state(state_file)
-        if addr is not None and answers(addr):
-            return 0
-        remove_state(state_file)
-        return spawn(state_file, log_file)
-
-
-def stop(state_file: str) -> int:
-    with state_lock(state_file):
-        addr = read_state(state_file)
-        if addr is not None:
-            send_shutdown(addr)
-        remove_state(state_file)
-    return 0
-
-
-def send_shutdown(addr: tuple[str, int]) -> None:
-    try:
-        with socket.create_connection(addr, timeout=2) as sock:
-            sock.sendall(b"shutdown\n")
-            sock.recv(64)
-    except OSError:
-        return
-    deadline = time.monotonic() + STOP_WAIT
-    while answers(addr) and time.monotonic() < deadline:
-        time.sleep(0.05)
-
-
 def main(argv: list[str] | None = None) -> int:
-    parser = argparse.ArgumentParser(description="Scripted loopback proxy for tests.")
-    sub = parser.add_subparsers(dest="command", required=True)
-    for name in ("start", "stop", "serve"):
-        cmd = sub.add_parser(name)
-        cmd.add_argument("--state-file", required=True)
-        if name == "start":
-            cmd.add_argument("--log")
-    args = parser.parse_args(argv)
-    state_file = os.path.abspath(args.state_file)
-    if args.command == "start":
-        return start(state_file, args.log)
-    if args.command == "stop":
-        return stop(state_file)
-    return serve(state_file)
+    return pd.main(argv, script=__file__, name="scriptproxy", noun="proxy",
+                   description="Scripted loopback proxy for tests.", session=Session)
 
 
 if __name__ == "__main__":

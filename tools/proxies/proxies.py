@@ -33,7 +33,6 @@ from __future__ import annotations
 
 import argparse
 import contextlib
-import fcntl
 import os
 import pwd
 import shutil
@@ -42,14 +41,16 @@ import socket
 import subprocess
 import sys
 import time
-from typing import Callable, Iterator
+from typing import Callable
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-HOST = "127.0.0.1"
+sys.path.insert(0, os.path.dirname(HERE))
+import peerdaemon as pd  # noqa: E402
+from peerdaemon import HOST, write_file  # noqa: E402
+
 START_WAIT = 10.0
 TERM_WAIT = 3.0
 KILL_WAIT = 2.0
-LOCK_WAIT = 30.0
 POLL = 0.05
 TRIES = 3               # a daemon that dies at once gets a new port this often
 
@@ -135,11 +136,7 @@ def free_ports(count: int) -> list[int]:
 
 
 def answers(port: int) -> bool:
-    try:
-        socket.create_connection((HOST, port), timeout=0.5).close()
-        return True
-    except OSError:
-        return False
+    return pd.answers((HOST, port), timeout=0.5)
 
 
 def proc_stat(pid: int) -> tuple[str, int] | None:
@@ -221,13 +218,6 @@ def read_pairs(path: str, sep: str) -> dict[str, str]:
     return pairs
 
 
-def write_file(path: str, text: str) -> None:
-    tmp = f"{path}.{os.getpid()}.tmp"
-    with open(tmp, "w", encoding="ascii") as f:
-        f.write(text)
-    os.replace(tmp, path)
-
-
 def write_pids(state_dir: str, pids: dict[str, int]) -> None:
     write_file(os.path.join(state_dir, "pids"),
                "".join(f"{name} {pid}\n" for name, pid in pids.items()))
@@ -241,22 +231,8 @@ def recorded_pids(state_dir: str) -> dict[str, int]:
     return pids
 
 
-@contextlib.contextmanager
-def dir_lock(state_dir: str) -> Iterator[None]:
-    fd = os.open(state_dir, os.O_RDONLY)
-    try:
-        deadline = time.monotonic() + LOCK_WAIT
-        while True:
-            try:
-                fcntl.flock(fd, fcntl.LOCK_EX | fcntl.LOCK_NB)
-                break
-            except BlockingIOError:
-                if time.monotonic() > deadline:
-                    raise TimeoutError(f"state folder {state_dir} stays locked") from None
-                time.sleep(POLL)
-        yield
-    finally:
-        os.close(fd)
+def dir_lock(state_dir: str) -> contextlib.AbstractContextManager[None]:
+    return pd.folder_lock(state_dir, f"state folder {state_dir}", POLL)
 
 
 # --- start and stop ----------------------------------------------------------
