@@ -13,3 +13,7 @@ ruvo_add_test(wispui_pixel_tests SOURCES tests/PixelOpsTest.cpp LIBRARIES wispui
 if(RUVO_WINDOWS)
   ruvo_add_test(wispui_surface_tests SOURCES tests/DibSurfaceTest.cpp LIBRARIES wispui_pixels)
 endif()
+
+# Speed beside memcpy (scripts/bench.sh runs it).
+add_executable(wispui_pixel_bench bench/PixelBench.cpp)
+target_link_libraries(wispui_pixel_bench PRIVATE wispui_pixels)
