@@ -13,7 +13,8 @@ wine_session_start() {
     [ -e "/tmp/.X11-unix/X$n" ] && break
     sleep 0.1
   done
-  wineserver -p </dev/null >/dev/null 2>&1
+  # A server that already runs for the prefix (another run of the tests) is shared.
+  wineserver -p </dev/null >/dev/null 2>&1 || true
   wine cmd /c exit </dev/null >/dev/null 2>&1 || true
 }
 
