@@ -1,5 +1,7 @@
 #include "Portraits.h"
 
+#include "PixelCanvas.h"
+
 #include "TableRecords.h"
 
 #include <gtest/gtest.h>
@@ -84,51 +86,6 @@ void WritePortrait(const std::string& path)
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-// A 32-bit top-down DIB section of its own memory DC.
-class CCanvas
-{
-public:
-    explicit CCanvas(int size) : m_size(size)
-    {
-        BITMAPINFO info = {};
-        info.bmiHeader.biSize = sizeof(info.bmiHeader);
-        info.bmiHeader.biWidth = size;
-        info.bmiHeader.biHeight = -size;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        info.bmiHeader.biCompression = BI_RGB;
-        m_dc = CreateCompatibleDC(nullptr);
-        m_bitmap = CreateDIBSection(m_dc, &info, DIB_RGB_COLORS, reinterpret_cast<void**>(&m_pixels), nullptr, 0);
-        m_old = SelectObject(m_dc, m_bitmap);
-        RECT all = {0, 0, size, size};
-        FillRect(m_dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-    }
-    ~CCanvas()
-    {
-        SelectObject(m_dc, m_old);
-        DeleteDC(m_dc);
-        DeleteObject(m_bitmap);
-    }
-    CCanvas(const CCanvas&) = delete;
-    CCanvas& operator=(const CCanvas&) = delete;
-
-    bool IsReady() const { return m_dc && m_bitmap && m_pixels; }
-    HDC Dc() const { return m_dc; }
-    COLORREF At(int x, int y) const
-    {
-        GdiFlush();
-        DWORD pixel = m_pixels[y * m_size + x];
-        return RGB((pixel >> 16) & 0xFF, (pixel >> 8) & 0xFF, pixel & 0xFF);
-    }
-
-private:
-    int m_size;
-    HDC m_dc = nullptr;
-    HBITMAP m_bitmap = nullptr;
-    HGDIOBJ m_old = nullptr;
-    DWORD* m_pixels = nullptr;
-};
-
 // A green 32 x 32 icon without transparent pixels; the caller destroys it.
 HICON GreenIcon()
 {
@@ -166,7 +123,8 @@ protected:
     // The pixel at (x, y) of image index drawn on white.
     static COLORREF DrawnPixel(CImageList& list, int size, int index, int x, int y)
     {
-        CCanvas canvas(size);
+        CPixelCanvas canvas(size, size);
+        canvas.Fill(RGB(255, 255, 255));
         EXPECT_TRUE(canvas.IsReady());
         EXPECT_TRUE(list.Draw(canvas.Dc(), index, POINT{0, 0}, ILD_NORMAL));
         return canvas.At(x, y);
