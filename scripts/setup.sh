@@ -17,6 +17,7 @@ packages=(
   python3 python3-cryptography
   cmake make ninja-build nasm g++ googletest zlib1g-dev dpkg-dev pkg-config file
   dante-server microsocks tinyproxy
+  libjpeg-turbo-progs
 )
 
 missing_packages() {
