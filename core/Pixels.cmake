@@ -17,3 +17,7 @@ endif()
 # Speed beside memcpy (scripts/bench.sh runs it).
 add_executable(wispui_pixel_bench bench/PixelBench.cpp)
 target_link_libraries(wispui_pixel_bench PRIVATE wispui_pixels)
+if(RUVO_WINDOWS)
+  add_executable(wispui_image_bench bench/ImageBench.cpp)
+  target_link_libraries(wispui_image_bench PRIVATE wispui_pixels imagekit)
+endif()

@@ -3,7 +3,7 @@
 // multiple of 4 bytes, with an optional 8-bit alpha plane in the same order.
 #pragma once
 
-#include <windows.h>
+#include <WinTypes.h>
 
 #include <vector>
 

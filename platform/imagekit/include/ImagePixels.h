@@ -1,7 +1,7 @@
 // The pixels every codec of the image kit reads into and writes from.
 #pragma once
 
-#include <windows.h>
+#include <WinTypes.h>
 
 #include <cstddef>
 #include <vector>
