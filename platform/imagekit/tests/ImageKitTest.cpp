@@ -1,4 +1,4 @@
-#include <windows.h>
+#include <WinTypes.h>
 
 #include <gtest/gtest.h>
 
