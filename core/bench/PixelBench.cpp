@@ -2,6 +2,8 @@
 // 1024 x 1024 surface.
 #include "PixelOps.h"
 
+#include <BenchTiming.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -13,21 +15,10 @@ namespace
 const int PIXELS = 1024 * 1024;
 const int BYTES = PIXELS * 4;
 
-// Megabytes per second of body over enough calls to last about 0.3 s.
+// Megabytes per second of body.
 double Bandwidth(const std::function<void()>& body)
 {
-    using Clock = std::chrono::steady_clock;
-    long calls = 1;
-    for (;;)
-    {
-        Clock::time_point start = Clock::now();
-        for (long i = 0; i < calls; ++i)
-            body();
-        double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        if (seconds > 0.3)
-            return BYTES * static_cast<double>(calls) / seconds / 1e6;
-        calls *= 2;
-    }
+    return BYTES / SecondsPerCall(body) / 1e6;
 }
 }
 

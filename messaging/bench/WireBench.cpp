@@ -6,6 +6,7 @@
 #include "NepPieces.h"
 #include "NepTransform.h"
 
+#include <BenchTiming.h>
 #include <zlib.h>
 
 #include <chrono>
@@ -14,24 +15,6 @@
 
 namespace
 {
-typedef std::chrono::steady_clock Clock;
-
-// Seconds per call of body, measured over enough calls to last about 0.3 s.
-template <typename Body>
-double SecondsPerCall(Body body)
-{
-    long calls = 1;
-    for (;;)
-    {
-        Clock::time_point start = Clock::now();
-        for (long i = 0; i < calls; ++i)
-            body();
-        double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        if (seconds > 0.3)
-            return seconds / static_cast<double>(calls);
-        calls *= 2;
-    }
-}
 
 std::vector<BYTE> Bytes(size_t n)
 {
