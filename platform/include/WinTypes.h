@@ -25,6 +25,11 @@ typedef const char* LPCTSTR;
 typedef void* LPVOID;
 typedef const void* LPCVOID;
 typedef BYTE* LPBYTE;
+typedef void* HWND;
+typedef void* HDC;
+typedef intptr_t LRESULT;
+typedef uintptr_t WPARAM;
+typedef intptr_t LPARAM;
 
 #ifndef TRUE
 #define TRUE 1
