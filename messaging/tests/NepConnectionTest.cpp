@@ -10,6 +10,7 @@
 #include "NepMessage.h"
 #include "NepPeer.h"
 #include "TestHex.h"
+#include "TestSockets.h"
 
 #include <gtest/gtest.h>
 
@@ -448,15 +449,7 @@ TEST(NepSendPath, AFrameWrittenInPartEndsTheConnection)
 
 TEST(NepConnect, RefusedAndUnresolvableHostsFailAtOnce)
 {
-    SOCKET probe = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-    int size = sizeof(address);
-    getsockname(probe, reinterpret_cast<sockaddr*>(&address), &size);
-    closesocket(probe);
-    int closedPort = ntohs(address.sin_port);
+    int closedPort = ClosedPort();
 
     struct Case { const char* host; int port; };
     const Case cases[] = {{"127.0.0.1", closedPort}, {"no-such-host.invalid", 21325}};

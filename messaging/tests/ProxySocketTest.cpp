@@ -6,6 +6,7 @@
 #include "NepLayerFlags.h"
 #include "NepMessage.h"
 #include "TestHex.h"
+#include "TestSockets.h"
 
 #include <gtest/gtest.h>
 
@@ -46,20 +47,6 @@ std::map<std::string, std::string> ProxySettings()
             settings[line.substr(0, equals)] = line.substr(equals + 1);
     }
     return settings;
-}
-
-// A port on which nothing listens.
-int ClosedPort()
-{
-    SOCKET probe = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-    int size = sizeof(address);
-    getsockname(probe, reinterpret_cast<sockaddr*>(&address), &size);
-    closesocket(probe);
-    return ntohs(address.sin_port);
 }
 
 // How one negotiation with the scripted proxy goes.
