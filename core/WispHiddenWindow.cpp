@@ -1,0 +1,71 @@
+#include "WispHiddenWindow.h"
+
+#include "WispBaseData.h"
+#include "WispTimerList.h"
+
+const char CWispHiddenWindow::CLASS_NAME[] = "WispWnd";
+
+namespace
+{
+HWND g_hEventWindow = nullptr;
+CWispHiddenWindow::ValidityFn g_pfnIsValid = nullptr;
+
+void DeliverEvent(WPARAM wParam, LPARAM lParam)
+{
+    wisp_ui::IWispBase* object = reinterpret_cast<wisp_ui::IWispBase*>(wParam);
+    if (!g_pfnIsValid || !g_pfnIsValid(object))
+        return;     // released since the event was posted
+    if (IWispBaseData* data = dynamic_cast<IWispBaseData*>(object))
+        data->FireEvent(static_cast<int>(lParam));
+}
+}
+
+BOOL CWispHiddenWindow::Create(ValidityFn isValidObject)
+{
+    WNDCLASSEXA windowClass = {};
+    windowClass.cbSize = sizeof(windowClass);
+    windowClass.style = CS_HREDRAW | CS_VREDRAW;
+    windowClass.lpfnWndProc = WindowProc;
+    windowClass.hCursor = LoadCursor(nullptr, IDC_ARROW);
+    windowClass.lpszClassName = CLASS_NAME;
+    if (!RegisterClassExA(&windowClass))
+        return FALSE;
+    m_hWnd = CreateWindowExA(0, CLASS_NAME, "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    if (!m_hWnd)
+        return FALSE;
+    g_hEventWindow = m_hWnd;
+    g_pfnIsValid = isValidObject;
+    SetWispEventPoster(PostEvent);
+    SetTimer(m_hWnd, TIMER_ID_TICK, TICK_MS, nullptr);
+    return TRUE;
+}
+
+void CWispHiddenWindow::Destroy()
+{
+    if (!m_hWnd)
+        return;
+    SetWispEventPoster(nullptr);
+    KillTimer(m_hWnd, TIMER_ID_TICK);
+    DestroyWindow(m_hWnd);
+    UnregisterClassA(CLASS_NAME, nullptr);
+    g_hEventWindow = nullptr;
+    g_pfnIsValid = nullptr;
+    m_hWnd = nullptr;
+}
+
+LRESULT CWispHiddenWindow::PostEvent(wisp_ui::IWispBase* object, int event, int sync)
+{
+    WPARAM wParam = reinterpret_cast<WPARAM>(object);
+    if (sync)
+        return SendMessageA(g_hEventWindow, WM_UI_EVENT, wParam, event);
+    return PostMessageA(g_hEventWindow, WM_UI_EVENT, wParam, event);
+}
+
+LRESULT CALLBACK CWispHiddenWindow::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_TIMER && wParam == TIMER_ID_TICK)
+        WispTimerList().TickAll();
+    else if (message == WM_UI_EVENT)
+        DeliverEvent(wParam, lParam);
+    return DefWindowProcA(window, message, wParam, lParam);
+}

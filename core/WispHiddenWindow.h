@@ -1,0 +1,33 @@
+#pragma once
+#include <WinTypes.h>
+
+#include <WispUI.h>
+
+// Messages of the library's hidden window.
+const UINT WM_UI_EVENT = 0x8400;        // wParam the object's IWispBase pointer, lParam the event
+const UINT WM_UI_DETACH = 0x8401;
+const UINT_PTR TIMER_ID_TICK = 4627;
+const UINT TICK_MS = 5;
+
+// The library's hidden "WispWnd" window on the user-interface thread: its
+// timer drives every object's timers, and the events that objects post reach
+// their delegates from it, only while the object is still live.
+class CWispHiddenWindow
+{
+public:
+    typedef int (*ValidityFn)(const void* object);
+
+    // Registers the class (fails when it exists already), makes the window,
+    // starts the tick and becomes the objects' event poster.
+    BOOL Create(ValidityFn isValidObject);
+    void Destroy();
+    HWND GetHwnd() const { return m_hWnd; }
+
+    static const char CLASS_NAME[];
+
+private:
+    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    static LRESULT PostEvent(wisp_ui::IWispBase* object, int event, int sync);
+
+    HWND m_hWnd = nullptr;
+};
