@@ -106,7 +106,9 @@ class PortraitsTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_folder = ProgramFolder() + "PortraitsTest\\";
+        // One folder per test: the tests of this program run at the same time.
+        m_folder = ProgramFolder() + "PortraitsTest_" +
+                   ::testing::UnitTest::GetInstance()->current_test_info()->name() + "\\";
         CreateDirectoryA(m_folder.c_str(), nullptr);
         WritePortrait(m_folder + "3_0.bmp");
         m_fallback = GreenIcon();
