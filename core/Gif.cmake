@@ -28,3 +28,15 @@ if(RUVO_WINDOWS)
 else()
   target_compile_definitions(wispui_gif_tests PRIVATE GIFLIB_DIR="${GIFLIB_SOURCE_DIR}")
 endif()
+
+# The frame player: the platform picture loader decodes each frame stream.
+if(RUVO_WINDOWS)
+  add_library(wispui_gif_frames STATIC ${CMAKE_CURRENT_SOURCE_DIR}/GifAnimation.cpp)
+  target_include_directories(wispui_gif_frames PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  target_link_libraries(wispui_gif_frames PUBLIC wispui_gif wispui_pixels ole32 oleaut32 uuid gdi32)
+
+  ruvo_add_test(wispui_gif_frame_tests
+    SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/GifAnimationTest.cpp
+    LIBRARIES wispui_gif_frames)
+  target_compile_definitions(wispui_gif_frame_tests PRIVATE GIFLIB_DIR="Z:${GIFLIB_SOURCE_DIR}")
+endif()

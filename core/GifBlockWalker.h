@@ -3,10 +3,6 @@
 
 #include <vector>
 
-#ifndef _WIN32
-typedef DWORD COLORREF;
-#endif
-
 // Where and how long one frame of a GIF is shown.
 struct GifFrameInfo
 {

@@ -1,10 +1,6 @@
 #pragma once
 #include <afx.h>
 
-#ifndef _WIN32
-typedef DWORD COLORREF;
-#endif
-
 // Text helpers over GB code page 936 texts. Wherever they cut a text they keep
 // double-byte characters whole.
 

@@ -30,6 +30,25 @@ typedef void* HDC;
 typedef intptr_t LRESULT;
 typedef uintptr_t WPARAM;
 typedef intptr_t LPARAM;
+typedef DWORD COLORREF;
+typedef void* HBITMAP;
+typedef void* HRGN;
+typedef void* HMODULE;
+typedef void* HGLOBAL;
+
+typedef struct tagRECT
+{
+    LONG left;
+    LONG top;
+    LONG right;
+    LONG bottom;
+} RECT;
+
+typedef struct tagPOINT
+{
+    LONG x;
+    LONG y;
+} POINT;
 
 #ifndef TRUE
 #define TRUE 1
