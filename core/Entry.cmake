@@ -19,3 +19,41 @@ if(RUVO_WINDOWS)
     SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/WispHiddenWindowTest.cpp
     LIBRARIES wispui_window)
 endif()
+
+# The library: the factory, its host windows and paint hooks, the tooltip and
+# the objects, as a static library (which the tests of its inner workings
+# link) and as WispUI.dll with its one export.
+if(RUVO_WINDOWS)
+  add_library(wispui STATIC
+    ${CMAKE_CURRENT_SOURCE_DIR}/LinkToolTip.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/WispFactory.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/WispHostWindows.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/WispImage.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/WispPaintHooks.cpp)
+  target_include_directories(wispui PUBLIC ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/include)
+  target_link_libraries(wispui PUBLIC
+    wispui_hooks wispui_window wispui_pixels wispui_gif_frames imagekit
+    comctl32 msimg32 shlwapi shell32 ole32 gdi32 user32)
+
+  add_library(WispUI SHARED ${CMAKE_CURRENT_SOURCE_DIR}/WispEntry.cpp ${CMAKE_CURRENT_SOURCE_DIR}/WispUI.def)
+  target_link_libraries(WispUI PRIVATE wispui PUBLIC ruvo_platform)
+  target_include_directories(WispUI INTERFACE ${CMAKE_CURRENT_SOURCE_DIR}/include)
+  set_target_properties(WispUI PROPERTIES PREFIX "" OUTPUT_NAME WispUI)
+
+  # The inner workings, with stand-in objects of each kind.
+  ruvo_add_test(wispui_library_tests
+    SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/WispLibraryTest.cpp
+            ${CMAKE_CURRENT_SOURCE_DIR}/tests/WispPaintHooksTest.cpp
+    LIBRARIES wispui)
+  # What a program sees: the DLL, loaded through its export.
+  ruvo_add_test(wispui_dll_tests
+    SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/WispDllTest.cpp
+    LIBRARIES WispUI gdi32 user32)
+endif()
+include(${CMAKE_CURRENT_SOURCE_DIR}/Images.cmake OPTIONAL)
+
+# What the paint hook costs (scripts/bench.sh runs it).
+if(RUVO_WINDOWS)
+  add_executable(wispui_paint_bench ${CMAKE_CURRENT_SOURCE_DIR}/bench/PaintBench.cpp)
+  target_link_libraries(wispui_paint_bench PRIVATE wispui)
+endif()

@@ -9,6 +9,7 @@ namespace
 {
 HWND g_hEventWindow = nullptr;
 CWispHiddenWindow::ValidityFn g_pfnIsValid = nullptr;
+CWispHiddenWindow::DetachFn g_pfnDetach = nullptr;
 
 void DeliverEvent(WPARAM wParam, LPARAM lParam)
 {
@@ -20,7 +21,7 @@ void DeliverEvent(WPARAM wParam, LPARAM lParam)
 }
 }
 
-BOOL CWispHiddenWindow::Create(ValidityFn isValidObject)
+BOOL CWispHiddenWindow::RegisterWindowClass()
 {
     WNDCLASSEXA windowClass = {};
     windowClass.cbSize = sizeof(windowClass);
@@ -28,13 +29,17 @@ BOOL CWispHiddenWindow::Create(ValidityFn isValidObject)
     windowClass.lpfnWndProc = WindowProc;
     windowClass.hCursor = LoadCursor(nullptr, IDC_ARROW);
     windowClass.lpszClassName = CLASS_NAME;
-    if (!RegisterClassExA(&windowClass))
-        return FALSE;
+    return RegisterClassExA(&windowClass) != 0;
+}
+
+BOOL CWispHiddenWindow::Create(ValidityFn isValidObject, DetachFn detach)
+{
     m_hWnd = CreateWindowExA(0, CLASS_NAME, "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
     if (!m_hWnd)
         return FALSE;
     g_hEventWindow = m_hWnd;
     g_pfnIsValid = isValidObject;
+    g_pfnDetach = detach;
     SetWispEventPoster(PostEvent);
     SetTimer(m_hWnd, TIMER_ID_TICK, TICK_MS, nullptr);
     return TRUE;
@@ -50,6 +55,7 @@ void CWispHiddenWindow::Destroy()
     UnregisterClassA(CLASS_NAME, nullptr);
     g_hEventWindow = nullptr;
     g_pfnIsValid = nullptr;
+    g_pfnDetach = nullptr;
     m_hWnd = nullptr;
 }
 
@@ -67,5 +73,7 @@ LRESULT CALLBACK CWispHiddenWindow::WindowProc(HWND window, UINT message, WPARAM
         WispTimerList().TickAll();
     else if (message == WM_UI_EVENT)
         DeliverEvent(wParam, lParam);
+    else if (message == WM_UI_DETACH && g_pfnDetach)
+        g_pfnDetach(reinterpret_cast<wisp_ui::IWispBase*>(wParam));
     return DefWindowProcA(window, message, wParam, lParam);
 }

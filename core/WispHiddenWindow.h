@@ -16,10 +16,13 @@ class CWispHiddenWindow
 {
 public:
     typedef int (*ValidityFn)(const void* object);
+    typedef int (*DetachFn)(wisp_ui::IWispBase* object);
 
-    // Registers the class (fails when it exists already), makes the window,
-    // starts the tick and becomes the objects' event poster.
-    BOOL Create(ValidityFn isValidObject);
+    // FALSE when the class exists already: the library sets up once.
+    static BOOL RegisterWindowClass();
+    // Makes the window of the registered class, starts the tick and becomes
+    // the objects' event poster.
+    BOOL Create(ValidityFn isValidObject, DetachFn detach = nullptr);
     void Destroy();
     HWND GetHwnd() const { return m_hWnd; }
 

@@ -1,7 +1,10 @@
 // Time to decode a 770 x 708 PNG with an alpha plane and premultiply it into
-// 32-bit pixels, the work of loading one board-sized image.
+// 32-bit pixels, the work of loading one board-sized image: by the image kit
+// and the pixel operations alone, and by the library's image from a file.
 #include "CxImage.h"
 #include "PixelOps.h"
+
+#include <WispUI.h>
 
 #include <algorithm>
 #include <chrono>
@@ -54,24 +57,59 @@ bool LoadOnce(const std::vector<BYTE>& png, std::vector<DWORD>& pixels)
     }
     return true;
 }
+
+template <class BODY>
+double MedianMilliseconds(BODY body, bool& whole)
+{
+    const int ROUNDS = 20;
+    std::vector<double> times;
+    for (int i = 0; i < ROUNDS; ++i)
+    {
+        auto start = std::chrono::steady_clock::now();
+        whole = body() && whole;
+        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::sort(times.begin(), times.end());
+    return times[ROUNDS / 2];
+}
+
+bool WriteBytes(const char* path, const std::vector<BYTE>& bytes)
+{
+    FILE* file = std::fopen(path, "wb");
+    if (!file)
+        return false;
+    bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    return std::fclose(file) == 0 && written;
+}
 }
 
 int main()
 {
     std::vector<BYTE> png = MakePng();
     std::vector<DWORD> pixels(WIDTH * HEIGHT);
-    const int ROUNDS = 20;
     bool whole = true;
-    std::vector<double> times;
-    for (int i = 0; i < ROUNDS; ++i)
-    {
-        auto start = std::chrono::steady_clock::now();
-        whole = LoadOnce(png, pixels) && whole;
-        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    }
-    std::sort(times.begin(), times.end());
+    double kit = MedianMilliseconds([&] { return LoadOnce(png, pixels); }, whole);
     std::printf("decode and premultiply a %lux%lu PNG (%zu bytes)  median %.1f ms  (target < 15)%s\n",
-                static_cast<unsigned long>(WIDTH), static_cast<unsigned long>(HEIGHT), png.size(),
-                times[ROUNDS / 2], whole ? "" : "   FAILED");
+                static_cast<unsigned long>(WIDTH), static_cast<unsigned long>(HEIGHT), png.size(), kit,
+                whole ? "" : "   FAILED");
+
+    char path[MAX_PATH];
+    char folder[MAX_PATH];
+    GetTempPathA(MAX_PATH, folder);
+    GetTempFileNameA(folder, "wib", 0, path);
+    wisp_ui::IWispUI* factory = GetWispUI();
+    if (!factory || !WriteBytes(path, png))
+    {
+        std::printf("the library's image: could not set up\n");
+        return 1;
+    }
+    wisp_ui::IWispImage* image = factory->CreateImage();
+    whole = true;
+    double library = MedianMilliseconds(
+        [&] { return image->LoadFile(path) && image->IsPremultiplied() && image->GetWidth() == int(WIDTH); }, whole);
+    std::printf("the same PNG loaded from a file by the library's image  median %.1f ms  (target < 15)%s\n",
+                library, whole ? "" : "   FAILED");
+    factory->ReleaseObject(image);
+    DeleteFileA(path);
     return 0;
 }

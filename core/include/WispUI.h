@@ -63,6 +63,9 @@ public:
     // The window the object is drawn in, or 0.
     virtual HWND GetHwnd() = 0;
 
+    // The type word itself, which the factory clears on release.
+    int* TypeWord() { return &m_nType; }
+
 protected:
     int m_nType = 0;
 };
@@ -74,12 +77,134 @@ class IWispBaseCtrl
 public:
     virtual ~IWispBaseCtrl() = default;
     virtual int Draw(HDC dc) = 0;
-    virtual const void* GetRect() = 0;
+    // The control's rectangle in its host window; NULL when not created.
+    virtual const RECT* GetRect() = 0;
     virtual void SetValue(int value) = 0;
     virtual int GetValue() = 0;
 
 protected:
     int m_nValue = 0;
+};
+
+// Objects that hold child items (paints, and animations through their paint).
+class IWispBaseContainer
+{
+public:
+    virtual ~IWispBaseContainer() = default;
+    virtual int AddChild(int item, int x, int y) = 0;
+    virtual int RemoveChild(int itemOrIndex, int byIndex, int release) = 0;
+    virtual int SetChild(int itemOrIndex, int x, int y, int visible, int byIndex) = 0;
+    virtual int RemoveAll(int release) = 0;
+    virtual int GetChildCount() = 0;
+    virtual void* FindChild(int itemOrIndex, int byIndex) = 0;
+    virtual int SetChildVisible(int show, int redraw, int itemOrIndex, int byIndex) = 0;
+};
+
+// How IWispImage::Draw places the picture.
+enum ImageDrawFlags
+{
+    DRAW_ALPHA = 0x01,      // constant alpha given
+    DRAW_CLIP = 0x02,       // source clip given
+    DRAW_SCALE = 0x04,      // scale given
+    DRAW_SIZE = 0x08,       // destination size given (wins over the scale)
+    DRAW_COLORKEY = 0x10,   // colour key given
+};
+
+struct ImageDrawParams
+{
+    DWORD flags;
+    float scaleX;
+    float scaleY;
+    BYTE alpha;
+    RECT clip;          // picture coordinates, top-down
+    int width;
+    int height;
+    COLORREF colorKey;
+};
+
+// Formats of IWispImage::Save.
+enum ImageSaveType
+{
+    SAVE_BMP = 0,
+    SAVE_JPEG = 1,
+    SAVE_PNG = 2,
+    SAVE_TGA = 3,
+    SAVE_ICO = 4,
+};
+
+// A 32-bit picture, loaded from a file, a resource or memory, possibly with
+// the frames of an animated GIF. Pixel rows are in memory order (row 0 is
+// the picture's bottom row); everything drawn through a DC is top-down.
+class IWispImage : public IWispBase
+{
+public:
+    virtual int CopyFromDC(HDC dc, int x, int y, int width, int height, int opaque) = 0;
+    virtual int LoadResource(WORD id, HMODULE module, LPCSTR type) = 0;
+    virtual int LoadFile(LPCSTR path) = 0;
+    virtual int Create(int width, int height, DWORD value, int premultiply) = 0;
+    virtual int Fill(DWORD value) = 0;
+    virtual int ClearAlpha() = 0;
+    virtual int Draw(HDC dc, int x, int y, const ImageDrawParams* params) = 0;
+    virtual int DrawRaw(HDC dc, int x, int y) = 0;
+    virtual int GetFrameCount() = 0;
+    // n <= 0: the next frame; the frame is rendered into the picture.
+    virtual int SetFrame(int n) = 0;
+    virtual int GetCurrentFrame() = 0;
+    // n = -1: the current frame.
+    virtual int GetFrameDelay(int n) = 0;
+    virtual int SetFrameDelay(int n, int value) = 0;
+    virtual int GetWidth() = 0;
+    virtual int GetHeight() = 0;
+    virtual int CopyFrom(IWispImage* source) = 0;
+    // point (or NULL) is carried along into the rotated picture.
+    virtual int Rotate(int degrees, POINT* point) = 0;
+    virtual int Grayscale() = 0;
+    virtual int Save(LPCSTR path, int type, int jpegQuality) = 0;
+    virtual HRGN CreateRegion(DWORD key) = 0;
+    virtual int IsPremultiplied() = 0;
+    virtual DWORD GetPixel(int x, int row) = 0;
+    virtual int SetPixel(int x, int row, DWORD value) = 0;
+    virtual DWORD* GetBits() = 0;
+    virtual RECT* GetDrawRect(RECT* destination, int x, int y, const ImageDrawParams* params, RECT* source) = 0;
+    virtual int SetAlpha(DWORD key) = 0;
+    virtual int AdjustHSL(int hue, int saturationScale, int lightnessScale) = 0;
+    virtual int MirrorH() = 0;
+    virtual int FlipV() = 0;
+    virtual int Resize(int width, int height) = 0;
+    // 0: the current size.
+    virtual int Tile(int width, int height) = 0;
+    virtual HDC GetDC() = 0;
+    virtual int Blur(int mode) = 0;
+};
+
+class IWispWndEffect;
+class IWispString;
+class IWispTextScrollBar;
+class IWispPaint;
+class IWispAnimation;
+
+// The library's factory: every object is made and released through it.
+class IWispUI
+{
+public:
+    virtual IWispImage* CreateImage() = 0;
+    virtual IWispWndEffect* CreateWndEffect() = 0;
+    virtual IWispString* CreateString() = 0;
+    virtual IWispTextScrollBar* CreateTextScrollBar() = 0;
+    // Non-zero when object was one of the library's live objects.
+    virtual int ReleaseObject(IWispBase* object) = 0;
+    virtual void ReleaseWindowObjects(HWND window) = 0;
+    virtual int IsValidObject(const void* object) = 0;
+    virtual int ReleaseAll() = 0;
+    virtual IWispWndEffect* GetWindowEffect(HWND window) = 0;
+    // Plain text to mark-up; the result stays valid until the next call.
+    virtual LPCSTR FormatText(LPCSTR text, int flags, LPCSTR linkAttributes) = 0;
+    virtual IWispPaint* CreatePaint() = 0;
+    virtual IWispAnimation* CreateAnimation() = 0;
+    virtual int* GetTypePtr(IWispBase* object) { return object ? object->TypeWord() : nullptr; }
+
+protected:
+    ~IWispUI() = default;
 };
 
 // Registers target's member function as object's delegate for event.
@@ -92,3 +217,7 @@ void WispSetDelegate(IWispBase* object, int event, int parameter, TARGET* target
                             reinterpret_cast<WispDelegateFn>(function));
 }
 }
+
+// The library's one export: the factory, or NULL when the library could not
+// set itself up. Call it from the user-interface thread.
+extern "C" wisp_ui::IWispUI* GetWispUI();

@@ -50,7 +50,11 @@ public:
 class WispHiddenWindowTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { ASSERT_TRUE(m_window.Create(IsLive)); }
+    void SetUp() override
+    {
+        ASSERT_TRUE(CWispHiddenWindow::RegisterWindowClass());
+        ASSERT_TRUE(m_window.Create(IsLive));
+    }
     void TearDown() override
     {
         m_window.Destroy();
@@ -70,8 +74,7 @@ TEST_F(WispHiddenWindowTest, TheClassIsTheLibrarysOneAndOnlyOnce)
     char name[32] = "";
     GetClassNameA(m_window.GetHwnd(), name, sizeof(name));
     EXPECT_STREQ("WispWnd", name);
-    CWispHiddenWindow second;
-    EXPECT_FALSE(second.Create(IsLive)) << "the class exists already";
+    EXPECT_FALSE(CWispHiddenWindow::RegisterWindowClass()) << "the class exists already";
 }
 
 TEST_F(WispHiddenWindowTest, EveryTickMessageTicksTheObjectsTimers)
@@ -113,6 +116,7 @@ TEST_F(WispHiddenWindowTest, TheSentEventRunsAtOnce)
 TEST(WispHiddenWindowReal, TheTimerRunsOnItsOwn)
 {
     CWispHiddenWindow window;
+    ASSERT_TRUE(CWispHiddenWindow::RegisterWindowClass());
     ASSERT_TRUE(window.Create(IsLive));
     CTickingObject object;
     object.SetTimer(1, 10, FALSE);

@@ -1,0 +1,292 @@
+#include "WispFactory.h"
+
+#include "WispHostClient.h"
+#include "WispImage.h"
+#include "WispPaintHooks.h"
+
+#include <algorithm>
+#include <vector>
+
+using wisp_ui::IWispBase;
+
+CWispUI& CWispUI::Instance()
+{
+    // Never freed: objects and hooks may be reached until the process ends.
+    static CWispUI* s_factory = new CWispUI;
+    return *s_factory;
+}
+
+BOOL CWispUI::SetUp()
+{
+    if (m_bSetUpFailed)
+        return FALSE;
+    m_bSetUpFailed = TRUE;
+    if (!CWispHiddenWindow::RegisterWindowClass())
+        return FALSE;
+    HMODULE user32 = GetModuleHandleA("User32.dll");
+    if (!user32)
+        return FALSE;
+    char hostPath[MAX_PATH] = "";
+    GetModuleFileNameA(nullptr, hostPath, MAX_PATH);
+    OutputDebugStringA("module name\r\n");
+    OutputDebugStringA(hostPath);
+    if (!CWispPaintHooks::ResolveRealFunctions(user32))
+        return FALSE;
+    BuildSinCosTable(m_sinCos);
+    if (!m_hiddenWindow.Create(IsLiveObject, DetachObject))
+        return FALSE;
+    CreateTooltipWindow();
+    // Last, once nothing can fail any more: the program's own paints now reach the library.
+    CWispPaintHooks::PatchHostImports(GetModuleHandleA(nullptr));
+    m_bSetUpFailed = FALSE;
+    return TRUE;
+}
+
+int CWispUI::IsLiveObject(const void* object)
+{
+    return Instance().IsValidObject(object);
+}
+
+int CWispUI::DetachObject(IWispBase* object)
+{
+    return Instance().DetachFromWindow(object);
+}
+
+void CWispUI::AddObject(IWispBase* object)
+{
+    if (!object)
+        return;
+    m_objects.push_back(object);
+    m_liveObjects.insert(object);
+}
+
+wisp_ui::IWispImage* CWispUI::CreateImage()
+{
+    return Adopt(new CWispImage);
+}
+
+wisp_ui::IWispWndEffect* CWispUI::CreateWndEffect()
+{
+    return nullptr;
+}
+
+wisp_ui::IWispString* CWispUI::CreateString()
+{
+    return nullptr;
+}
+
+wisp_ui::IWispTextScrollBar* CWispUI::CreateTextScrollBar()
+{
+    return nullptr;
+}
+
+wisp_ui::IWispPaint* CWispUI::CreatePaint()
+{
+    return nullptr;
+}
+
+wisp_ui::IWispAnimation* CWispUI::CreateAnimation()
+{
+    return nullptr;
+}
+
+LPCSTR CWispUI::FormatText(LPCSTR text, int flags, LPCSTR linkAttributes)
+{
+    (void)text;
+    (void)flags;
+    (void)linkAttributes;
+    return "";
+}
+
+int CWispUI::IsValidObject(const void* object)
+{
+    if (!object || !m_liveObjects.count(object))
+        return 0;
+    IWispBase* live = static_cast<IWispBase*>(const_cast<void*>(object));
+    const int type = *live->TypeWord();
+    return type > 5207 && type < 5214 ? 1 : 0;
+}
+
+int CWispUI::ReleaseObject(IWispBase* object)
+{
+    if (!IsValidObject(object))
+        return 0;
+    HideTooltip(object);
+    if (std::find(m_objects.begin(), m_objects.end(), object) == m_objects.end())
+        return 0;
+    if (m_pCaptureOwner == object)
+        ReleaseCaptureObject();
+    object->Destroy();
+    DeleteObject(object);
+    return 1;
+}
+
+void CWispUI::DeleteObject(IWispBase* object)
+{
+    m_objects.remove(object);
+    m_liveObjects.erase(object);
+    *object->TypeWord() = 0;
+    delete object;
+}
+
+void CWispUI::ReleaseWindowObjects(HWND window)
+{
+    HostWindowRecord* record = m_hostWindows.Find(window);
+    if (!record)
+        return;
+    const std::vector<IWispBase*> objects(record->objects.begin(), record->objects.end());
+    for (IWispBase* object : objects)
+        ReleaseObject(object);
+}
+
+int CWispUI::ReleaseAll()
+{
+    while (!m_objects.empty())
+    {
+        IWispBase* object = m_objects.front();
+        if (m_toolTip.GetOwnerId() == object->GetId())
+            m_toolTip.RemoveTool();
+        if (m_pCaptureOwner == object)
+            ReleaseCaptureObject();
+        object->Destroy();
+        DeleteObject(object);
+    }
+    m_hostWindows.RestoreAll();
+    return 1;
+}
+
+wisp_ui::IWispWndEffect* CWispUI::GetWindowEffect(HWND window)
+{
+    HostWindowRecord* record = m_hostWindows.Find(window);
+    IWispBase* effect = record ? record->GetWindowEffect() : nullptr;
+    return reinterpret_cast<wisp_ui::IWispWndEffect*>(effect);
+}
+
+int CWispUI::AttachToWindow(HWND window, IWispBase* object)
+{
+    if (!object)
+        return 0;
+    HostWindowRecord* record = m_hostWindows.FindOrAdd(window);
+    if (!record || record->Contains(object))
+        return 0;
+    if (object->GetType() == wisp_ui::OBJTYPE_WNDEFFECT)
+    {
+        if (record->GetWindowEffect())
+            return 0;
+        record->objects.push_back(object);
+    }
+    else
+    {
+        record->objects.push_front(object);
+    }
+    return 1;
+}
+
+int CWispUI::DetachFromWindow(IWispBase* object)
+{
+    if (!object)
+        return 0;
+    HostWindowRecord* record = m_hostWindows.Find(object->GetHwnd());
+    if (!record)
+        return 0;
+    record->objects.remove(object);
+    return 1;
+}
+
+int CWispUI::IsBufferedWindow(HWND window)
+{
+    (void)window;
+    return 1;
+}
+
+int CWispUI::CreateTooltipWindow()
+{
+    m_toolTip.Create(m_hiddenWindow.GetHwnd());
+    return 1;
+}
+
+int CWispUI::ShowTooltip(LPCSTR text, HWND window, const RECT* rect, IWispBase* owner)
+{
+    if (!IsValidObject(owner) || m_toolTip.GetOwnerId() == owner->GetId())
+        return 0;
+    RECT area = rect ? *rect : RECT{};
+    m_toolTip.SetTool(text, window, area, owner->GetId());
+    return 1;
+}
+
+int CWispUI::HideTooltip(IWispBase* owner)
+{
+    if (!IsValidObject(owner) || m_toolTip.GetOwnerId() != owner->GetId())
+        return 0;
+    m_toolTip.RemoveTool();
+    return 1;
+}
+
+int CWispUI::InvalidateObject(IWispBase* object, const RECT* rect, BOOL erase)
+{
+    if (!IsValidObject(object) || !object->IsCreated())
+        return 0;
+    HWND host = object->GetHwnd();
+    if (!m_hostWindows.Find(host))
+        return 0;
+    if (!rect)
+    {
+        IWispHostClient* client = dynamic_cast<IWispHostClient*>(object);
+        rect = client ? client->GetHostRect() : nullptr;
+    }
+    InvalidateRect(host, rect, erase);
+    return 1;
+}
+
+void CWispUI::SetLinkCursor(HWND window, BOOL on)
+{
+    HostWindowRecord* record = m_hostWindows.Find(window);
+    if (!record)
+        return;
+    if (on)
+        ++record->handCursors;
+    else if (record->handCursors > 0)
+        --record->handCursors;
+    SendMessageA(window, WM_SETCURSOR, reinterpret_cast<WPARAM>(window), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+}
+
+void CWispUI::SetCaptureObject(IWispBase* object)
+{
+    m_pCaptureOwner = object;
+    if (object)
+        SetCapture(object->GetHwnd());
+}
+
+void CWispUI::ReleaseCaptureObject()
+{
+    ReleaseCapture();
+    m_pCaptureOwner = nullptr;
+}
+
+LRESULT CWispUI::CallOriginalWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    HostWindowRecord* record = m_hostWindows.Find(window);
+    if (!record || !record->savedProc)
+        return DefWindowProcA(window, message, wParam, lParam);
+    return CallWindowProcA(record->savedProc, window, message, wParam, lParam);
+}
+
+HWND CWispUI::GetPopupAncestor(HWND window)
+{
+    HWND reached = window;
+    for (HWND at = window; at; at = GetParent(at))
+    {
+        reached = at;
+        if (GetWindowLongA(at, GWL_STYLE) & WS_POPUP)
+            return at;
+    }
+    return reached;
+}
+
+extern "C" wisp_ui::IWispUI* GetWispUI()
+{
+    CWispUI& factory = CWispUI::Instance();
+    if (factory.IsSetUp())
+        return &factory;
+    return factory.SetUp() ? &factory : nullptr;
+}

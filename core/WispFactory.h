@@ -1,0 +1,86 @@
+#pragma once
+#include "LinkToolTip.h"
+#include "SinCosTable.h"
+#include "WispHiddenWindow.h"
+#include "WispHostWindows.h"
+
+#include <WispUI.h>
+
+#include <list>
+#include <unordered_set>
+
+// The library's factory: the process's one instance, made at first use and
+// never freed. It keeps every live object, the windows that carry them, the
+// hidden window and the tooltip. One thread: the one that set it up.
+class CWispUI : public wisp_ui::IWispUI
+{
+public:
+    static CWispUI& Instance();
+
+    // IWispUI
+    wisp_ui::IWispImage* CreateImage() override;
+    wisp_ui::IWispWndEffect* CreateWndEffect() override;
+    wisp_ui::IWispString* CreateString() override;
+    wisp_ui::IWispTextScrollBar* CreateTextScrollBar() override;
+    int ReleaseObject(wisp_ui::IWispBase* object) override;
+    void ReleaseWindowObjects(HWND window) override;
+    int IsValidObject(const void* object) override;
+    int ReleaseAll() override;
+    wisp_ui::IWispWndEffect* GetWindowEffect(HWND window) override;
+    LPCSTR FormatText(LPCSTR text, int flags, LPCSTR linkAttributes) override;
+    wisp_ui::IWispPaint* CreatePaint() override;
+    wisp_ui::IWispAnimation* CreateAnimation() override;
+
+    virtual ~CWispUI() = default;
+    virtual int AttachToWindow(HWND window, wisp_ui::IWispBase* object);
+    virtual int DetachFromWindow(wisp_ui::IWispBase* object);
+    virtual int IsBufferedWindow(HWND window);
+    virtual int ShowTooltip(LPCSTR text, HWND window, const RECT* rect, wisp_ui::IWispBase* owner);
+    virtual int HideTooltip(wisp_ui::IWispBase* owner);
+    virtual int CreateTooltipWindow();
+
+    // The first call's set-up: FALSE leaves the library unusable for good.
+    BOOL SetUp();
+    BOOL IsSetUp() const { return m_hiddenWindow.GetHwnd() != nullptr; }
+    BOOL HasSetUpFailed() const { return m_bSetUpFailed; }
+
+    // Takes a newly made object into the list of live objects.
+    template <class OBJECT>
+    OBJECT* Adopt(OBJECT* object)
+    {
+        AddObject(object);
+        return object;
+    }
+    void AddObject(wisp_ui::IWispBase* object);
+    size_t GetObjectCount() const { return m_objects.size(); }
+
+    // Redraws the object's area (its own when rect is NULL) in its host window.
+    int InvalidateObject(wisp_ui::IWispBase* object, const RECT* rect, BOOL erase);
+    void SetLinkCursor(HWND window, BOOL on);
+    void SetCaptureObject(wisp_ui::IWispBase* object);
+    void ReleaseCaptureObject();
+    wisp_ui::IWispBase* GetCaptureObject() const { return m_pCaptureOwner; }
+    LRESULT CallOriginalWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    // The first popup window from window up through its parents, else the topmost one reached.
+    static HWND GetPopupAncestor(HWND window);
+
+    HWND GetHiddenWindow() const { return m_hiddenWindow.GetHwnd(); }
+    HWND GetTooltipWindow() const { return m_toolTip.GetHwnd(); }
+    const SinCosEntry* GetSinCosTable() const { return m_sinCos; }
+    CWispHostWindows& HostWindows() { return m_hostWindows; }
+
+private:
+    CWispUI() = default;
+    void DeleteObject(wisp_ui::IWispBase* object);
+    static int IsLiveObject(const void* object);
+    static int DetachObject(wisp_ui::IWispBase* object);
+
+    std::list<wisp_ui::IWispBase*> m_objects;        // creation order
+    std::unordered_set<const void*> m_liveObjects;   // the same, for look-ups
+    CWispHostWindows m_hostWindows;
+    CWispHiddenWindow m_hiddenWindow;
+    CLinkToolTip m_toolTip;
+    wisp_ui::IWispBase* m_pCaptureOwner = nullptr;
+    SinCosEntry m_sinCos[SIN_COS_ENTRIES] = {};
+    BOOL m_bSetUpFailed = FALSE;
+};
