@@ -15,6 +15,8 @@ function(ruvo_add_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBRARIES;PROPERTIES" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} gtest gtest_main)
+  # Test helpers that tests of several parts share.
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/platform/testing)
   # One ctest entry per test case, listed when ctest runs (under Wine there).
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     EXTRA_ARGS --gtest_color=no PROPERTIES TIMEOUT 120 ${ARG_PROPERTIES})

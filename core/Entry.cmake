@@ -20,6 +20,12 @@ if(RUVO_WINDOWS)
     LIBRARIES wispui_window)
 endif()
 
+# Plain text into mark-up (only computes), beside the mark-up parser.
+target_sources(wispui_markup PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/MarkupFormat.cpp)
+ruvo_add_test(wispui_markup_format_tests
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/MarkupFormatTest.cpp
+  LIBRARIES wispui_markup)
+
 # The library: the factory, its host windows and paint hooks, the tooltip and
 # the objects, as a static library (which the tests of its inner workings
 # link) and as WispUI.dll with its one export.
@@ -29,10 +35,11 @@ if(RUVO_WINDOWS)
     ${CMAKE_CURRENT_SOURCE_DIR}/WispFactory.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/WispHostWindows.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/WispImage.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/WispPaint.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/WispPaintHooks.cpp)
   target_include_directories(wispui PUBLIC ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/include)
   target_link_libraries(wispui PUBLIC
-    wispui_hooks wispui_window wispui_pixels wispui_gif_frames imagekit
+    wispui_hooks wispui_window wispui_pixels wispui_gif_frames wispui_markup imagekit
     comctl32 msimg32 shlwapi shell32 ole32 gdi32 user32)
 
   add_library(WispUI SHARED ${CMAKE_CURRENT_SOURCE_DIR}/WispEntry.cpp ${CMAKE_CURRENT_SOURCE_DIR}/WispUI.def)
@@ -56,4 +63,11 @@ include(${CMAKE_CURRENT_SOURCE_DIR}/Images.cmake OPTIONAL)
 if(RUVO_WINDOWS)
   add_executable(wispui_paint_bench ${CMAKE_CURRENT_SOURCE_DIR}/bench/PaintBench.cpp)
   target_link_libraries(wispui_paint_bench PRIVATE wispui)
+endif()
+
+# Paints, through the DLL.
+if(RUVO_WINDOWS)
+  ruvo_add_test(wispui_paint_tests
+    SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/WispPaintTest.cpp
+    LIBRARIES WispUI gdi32 user32)
 endif()

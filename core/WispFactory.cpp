@@ -1,7 +1,10 @@
 #include "WispFactory.h"
 
+#include "MarkupFormat.h"
+#include "MarkupParser.h"
 #include "WispHostClient.h"
 #include "WispImage.h"
+#include "WispPaint.h"
 #include "WispPaintHooks.h"
 
 #include <algorithm>
@@ -33,6 +36,8 @@ BOOL CWispUI::SetUp()
     if (!CWispPaintHooks::ResolveRealFunctions(user32))
         return FALSE;
     BuildSinCosTable(m_sinCos);
+    if (!BuildKeywordTable())
+        return FALSE;
     if (!m_hiddenWindow.Create(IsLiveObject, DetachObject))
         return FALSE;
     CreateTooltipWindow();
@@ -40,6 +45,14 @@ BOOL CWispUI::SetUp()
     CWispPaintHooks::PatchHostImports(GetModuleHandleA(nullptr));
     m_bSetUpFailed = FALSE;
     return TRUE;
+}
+
+BOOL CWispUI::BuildKeywordTable()
+{
+    if (!CMarkupParser::BuildKeywordTable())
+        return FALSE;
+    m_hDefaultFont = CreateFontA(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, GB2312_CHARSET, 0, 0, DRAFT_QUALITY, 0, "宋体");
+    return m_hDefaultFont != nullptr;
 }
 
 int CWispUI::IsLiveObject(const void* object)
@@ -82,7 +95,7 @@ wisp_ui::IWispTextScrollBar* CWispUI::CreateTextScrollBar()
 
 wisp_ui::IWispPaint* CWispUI::CreatePaint()
 {
-    return nullptr;
+    return Adopt(new CWispPaint);
 }
 
 wisp_ui::IWispAnimation* CWispUI::CreateAnimation()
@@ -92,10 +105,8 @@ wisp_ui::IWispAnimation* CWispUI::CreateAnimation()
 
 LPCSTR CWispUI::FormatText(LPCSTR text, int flags, LPCSTR linkAttributes)
 {
-    (void)text;
-    (void)flags;
-    (void)linkAttributes;
-    return "";
+    m_formatBuffer = FormatMarkupText(text, flags, linkAttributes);
+    return m_formatBuffer.c_str();
 }
 
 int CWispUI::IsValidObject(const void* object)

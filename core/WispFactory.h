@@ -7,6 +7,7 @@
 #include <WispUI.h>
 
 #include <list>
+#include <string>
 #include <unordered_set>
 
 // The library's factory: the process's one instance, made at first use and
@@ -67,6 +68,8 @@ public:
     HWND GetHiddenWindow() const { return m_hiddenWindow.GetHwnd(); }
     HWND GetTooltipWindow() const { return m_toolTip.GetHwnd(); }
     const SinCosEntry* GetSinCosTable() const { return m_sinCos; }
+    // The font of text without a font of its own: 12 pixels of 宋体.
+    HFONT GetDefaultFont() const { return m_hDefaultFont; }
     CWispHostWindows& HostWindows() { return m_hostWindows; }
 
 private:
@@ -74,6 +77,7 @@ private:
     void DeleteObject(wisp_ui::IWispBase* object);
     static int IsLiveObject(const void* object);
     static int DetachObject(wisp_ui::IWispBase* object);
+    BOOL BuildKeywordTable();
 
     std::list<wisp_ui::IWispBase*> m_objects;        // creation order
     std::unordered_set<const void*> m_liveObjects;   // the same, for look-ups
@@ -82,5 +86,7 @@ private:
     CLinkToolTip m_toolTip;
     wisp_ui::IWispBase* m_pCaptureOwner = nullptr;
     SinCosEntry m_sinCos[SIN_COS_ENTRIES] = {};
+    HFONT m_hDefaultFont = nullptr;
+    std::string m_formatBuffer;     // FormatText's result, until the next call
     BOOL m_bSetUpFailed = FALSE;
 };

@@ -86,7 +86,18 @@ protected:
     int m_nValue = 0;
 };
 
+// One child of a container: the item's id, its offset in the container, and
+// whether it is shown.
+struct ChildEntry
+{
+    int item;
+    int x;
+    int y;
+    int visible;
+};
+
 // Objects that hold child items (paints, and animations through their paint).
+// Children are named by their id or, with byIndex, by their place.
 class IWispBaseContainer
 {
 public:
@@ -96,7 +107,7 @@ public:
     virtual int SetChild(int itemOrIndex, int x, int y, int visible, int byIndex) = 0;
     virtual int RemoveAll(int release) = 0;
     virtual int GetChildCount() = 0;
-    virtual void* FindChild(int itemOrIndex, int byIndex) = 0;
+    virtual ChildEntry* FindChild(int itemOrIndex, int byIndex) = 0;
     virtual int SetChildVisible(int show, int redraw, int itemOrIndex, int byIndex) = 0;
 };
 
@@ -177,10 +188,72 @@ public:
     virtual int Blur(int mode) = 0;
 };
 
+// A line of mark-up drawn into a host window.
+class IWispString : public IWispBase
+{
+public:
+    // printf-style: the formatted text is parsed as mark-up and laid out.
+    virtual int SetText(LPCSTR format, ...) = 0;
+    virtual int Draw(HDC dc, int x, int y, HWND host, const RECT* clip) = 0;
+    virtual int GetHeight() = 0;
+    virtual int GetWidth() = 0;
+    virtual int AnimateGifs(int on) = 0;
+    virtual int Sparkle(int on) = 0;
+    virtual int Detach() = 0;
+    virtual LPCSTR GetText() = 0;
+    virtual int SetVisible(int show, int redraw) = 0;
+    virtual int IsVisible() = 0;
+    virtual int Redraw() = 0;
+    virtual int Fadeout(int on) = 0;
+    virtual int AnimateNumber(int on) = 0;
+    virtual RECT* GetRect() = 0;
+};
+
+// Where a paint is drawing while its EVENT_PAINT delegate runs.
+struct PaintContext
+{
+    HDC dc;
+    int x;
+    int y;
+    HWND host;
+    RECT clip;
+};
+
+// A rectangle in a host window that draws its children (images, strings,
+// other paints) in order, on a 32-bit surface of its own when it has one.
+class IWispPaint : public IWispBase, public IWispBaseContainer
+{
+public:
+    // A width or height of 0 follows the children.
+    virtual int Create(int withSurface, int width, int height, HWND host) = 0;
+    // alpha < 0: copied; 0..255: blended per pixel and by alpha; 0x10000 + a:
+    // by the constant a only.
+    virtual int Draw(HDC dc, int x, int y, HWND host, const RECT* clip, int alpha) = 0;
+    virtual int DrawFull(HDC dc, int x, int y, HWND host, const RECT* clip, int alpha) = 0;
+    virtual int SetSize(int width, int height) = 0;
+    virtual int SaveBackground() = 0;
+    virtual int RestoreBackground() = 0;
+    virtual int Invalidate() = 0;
+    virtual int GetWidth() = 0;
+    virtual int GetHeight() = 0;
+    virtual HDC GetDC() = 0;
+    virtual DWORD* GetBits() = 0;
+    virtual int GetByteSize() = 0;
+    virtual HBITMAP GetBitmap() = 0;
+    virtual int Fill(DWORD value) = 0;
+    virtual RECT* GetRect() = 0;
+    // Only while the paint's EVENT_PAINT delegate runs; NULL otherwise.
+    virtual PaintContext* GetPaintContext() = 0;
+    virtual int SetVisible(int show, int redraw) = 0;
+    virtual int IsVisible() = 0;
+    virtual RECT* GetVisibleRect() = 0;
+    virtual int FreeBackup() = 0;
+    virtual int HasBackup() = 0;
+    virtual int CopyFrom(IWispPaint* source) = 0;
+};
+
 class IWispWndEffect;
-class IWispString;
 class IWispTextScrollBar;
-class IWispPaint;
 class IWispAnimation;
 
 // The library's factory: every object is made and released through it.

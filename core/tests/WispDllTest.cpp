@@ -87,6 +87,15 @@ TEST(WispDll, ObjectsLiveFromCreationToRelease)
     EXPECT_EQ(0, factory->IsValidObject(kept));
 }
 
+TEST(WispDll, FormatTextKeepsItsResultUntilTheNextCall)
+{
+    wisp_ui::IWispUI* factory = GetWispUI();
+    ASSERT_NE(nullptr, factory);
+    LPCSTR first = factory->FormatText("go www.a.cn", 4, nullptr);
+    EXPECT_STREQ("go /a='www.a.cn'/www.a.cn/def/", first);
+    EXPECT_STREQ("a//b", factory->FormatText("a/b", 1, nullptr));
+}
+
 TEST(WispDll, TheProgramsPaintsGoThroughTheLibrary)
 {
     ASSERT_NE(nullptr, GetWispUI());

@@ -78,6 +78,18 @@ TEST(WispSetUp, MakesTheHiddenWindowAndTheTooltipOnceAndHandsOutOneFactory)
     EXPECT_TRUE(GetWindowLongA(tip, GWL_EXSTYLE) & WS_EX_TOPMOST);
 }
 
+TEST(WispSetUp, MakesTheDefaultFont)
+{
+    ASSERT_NE(nullptr, GetWispUI());
+    LOGFONTA font = {};
+    ASSERT_NE(0, GetObjectA(CWispUI::Instance().GetDefaultFont(), sizeof(font), &font));
+    EXPECT_EQ(-12, font.lfHeight);
+    EXPECT_EQ(FW_NORMAL, font.lfWeight);
+    EXPECT_EQ(GB2312_CHARSET, font.lfCharSet);
+    EXPECT_EQ(DRAFT_QUALITY, font.lfQuality);
+    EXPECT_STREQ("宋体", font.lfFaceName);
+}
+
 __attribute__((noinline)) const void* ImportedBeginPaint()
 {
     // Read from the program's import table each time.

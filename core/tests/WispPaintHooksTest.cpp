@@ -3,6 +3,7 @@
 #include "WispPaintHooks.h"
 #include "WispTestObjects.h"
 
+#include <PixelCanvas.h>
 #include <gtest/gtest.h>
 
 namespace
@@ -62,37 +63,10 @@ __attribute__((noinline)) RECT ProgramsClientRect(HWND window)
 }
 
 // A 32-bit memory surface that a WM_PAINT can carry.
-struct MemorySurface
+struct MemorySurface : CPixelCanvas
 {
-    MemorySurface(int width, int height)
-    {
-        BITMAPINFO info = {};
-        info.bmiHeader.biSize = sizeof(info.bmiHeader);
-        info.bmiHeader.biWidth = width;
-        info.bmiHeader.biHeight = -height;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        dc = CreateCompatibleDC(nullptr);
-        bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, reinterpret_cast<void**>(&bits), nullptr, 0);
-        old = SelectObject(dc, bitmap);
-        stride = width;
-    }
-    ~MemorySurface()
-    {
-        SelectObject(dc, old);
-        DeleteObject(bitmap);
-        DeleteDC(dc);
-    }
-    COLORREF At(int x, int y) const
-    {
-        DWORD pixel = bits[y * stride + x];
-        return RGB(GetBValue(pixel), GetGValue(pixel), GetRValue(pixel));   // BGRA in memory
-    }
+    MemorySurface(int width, int height) : CPixelCanvas(width, height), dc(Dc()) {}
     HDC dc;
-    HBITMAP bitmap;
-    HGDIOBJ old;
-    DWORD* bits = nullptr;
-    int stride;
 };
 
 class WispPaintHooksTest : public ::testing::Test

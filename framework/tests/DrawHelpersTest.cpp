@@ -1,6 +1,6 @@
 #include "DrawHelpers.h"
 
-#include "PixelCanvas.h"
+#include <PixelCanvas.h>
 
 #include <afxwin.h>
 

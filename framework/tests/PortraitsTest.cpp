@@ -1,6 +1,6 @@
 #include "Portraits.h"
 
-#include "PixelCanvas.h"
+#include <PixelCanvas.h>
 
 #include "TableRecords.h"
 

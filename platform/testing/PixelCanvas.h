@@ -53,9 +53,20 @@ public:
     }
     COLORREF At(int x, int y) const
     {
-        GdiFlush();
-        DWORD pixel = m_pixels[y * m_width + x];
+        DWORD pixel = PixelAt(x, y);
         return RGB((pixel >> 16) & 0xFF, (pixel >> 8) & 0xFF, pixel & 0xFF);
+    }
+    // Whole pixels, 0xAARRGGBB, alpha included.
+    void FillPixels(DWORD pixel)
+    {
+        GdiFlush();
+        for (int i = 0; i < m_width * m_height; ++i)
+            m_pixels[i] = pixel;
+    }
+    DWORD PixelAt(int x, int y) const
+    {
+        GdiFlush();
+        return m_pixels[y * m_width + x];
     }
 
 private:
