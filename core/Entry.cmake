@@ -42,6 +42,12 @@ if(RUVO_WINDOWS)
     wispui_hooks wispui_window wispui_pixels wispui_gif_frames wispui_markup imagekit
     comctl32 msimg32 shlwapi shell32 ole32 gdi32 user32)
 
+  # The object classes that build on the paints and the mark-up.
+  include(${CMAKE_CURRENT_SOURCE_DIR}/Strings.cmake OPTIONAL)
+  include(${CMAKE_CURRENT_SOURCE_DIR}/Animations.cmake OPTIONAL)
+  include(${CMAKE_CURRENT_SOURCE_DIR}/Effects.cmake OPTIONAL)
+  include(${CMAKE_CURRENT_SOURCE_DIR}/Ticker.cmake OPTIONAL)
+
   add_library(WispUI SHARED ${CMAKE_CURRENT_SOURCE_DIR}/WispEntry.cpp ${CMAKE_CURRENT_SOURCE_DIR}/WispUI.def)
   target_link_libraries(WispUI PRIVATE wispui PUBLIC ruvo_platform)
   target_include_directories(WispUI INTERFACE ${CMAKE_CURRENT_SOURCE_DIR}/include)

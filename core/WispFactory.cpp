@@ -170,7 +170,7 @@ wisp_ui::IWispWndEffect* CWispUI::GetWindowEffect(HWND window)
 {
     HostWindowRecord* record = m_hostWindows.Find(window);
     IWispBase* effect = record ? record->GetWindowEffect() : nullptr;
-    return reinterpret_cast<wisp_ui::IWispWndEffect*>(effect);
+    return static_cast<wisp_ui::IWispWndEffect*>(effect);
 }
 
 int CWispUI::AttachToWindow(HWND window, IWispBase* object)

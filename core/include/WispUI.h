@@ -294,3 +294,8 @@ void WispSetDelegate(IWispBase* object, int event, int parameter, TARGET* target
 // The library's one export: the factory, or NULL when the library could not
 // set itself up. Call it from the user-interface thread.
 extern "C" wisp_ui::IWispUI* GetWispUI();
+
+// The other objects' interfaces.
+#include "WispAnimation.h"
+#include "WispTextScrollBar.h"
+#include "WispWndEffect.h"
