@@ -5,6 +5,7 @@
 #include "WispHostClient.h"
 #include "WispImage.h"
 #include "WispPaint.h"
+#include "WispTextScrollBar.h"
 #include "WispPaintHooks.h"
 
 #include <algorithm>
@@ -90,7 +91,7 @@ wisp_ui::IWispString* CWispUI::CreateString()
 
 wisp_ui::IWispTextScrollBar* CWispUI::CreateTextScrollBar()
 {
-    return nullptr;
+    return Adopt(new CWispTextScrollBar);
 }
 
 wisp_ui::IWispPaint* CWispUI::CreatePaint()
