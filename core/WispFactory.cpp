@@ -2,11 +2,14 @@
 
 #include "MarkupFormat.h"
 #include "MarkupParser.h"
+#include "WispAnimation.h"
 #include "WispHostClient.h"
 #include "WispImage.h"
 #include "WispPaint.h"
 #include "WispTextScrollBar.h"
 #include "WispPaintHooks.h"
+#include "WispWndEffect.h"
+#include "WispString.h"
 
 #include <algorithm>
 #include <vector>
@@ -35,6 +38,8 @@ BOOL CWispUI::SetUp()
     OutputDebugStringA("module name\r\n");
     OutputDebugStringA(hostPath);
     if (!CWispPaintHooks::ResolveRealFunctions(user32))
+        return FALSE;
+    if (!CWispWndEffect::RegisterHelpClass())
         return FALSE;
     BuildSinCosTable(m_sinCos);
     if (!BuildKeywordTable())
@@ -81,12 +86,12 @@ wisp_ui::IWispImage* CWispUI::CreateImage()
 
 wisp_ui::IWispWndEffect* CWispUI::CreateWndEffect()
 {
-    return nullptr;
+    return Adopt(new CWispWndEffect);
 }
 
 wisp_ui::IWispString* CWispUI::CreateString()
 {
-    return nullptr;
+    return Adopt(new CWispString);
 }
 
 wisp_ui::IWispTextScrollBar* CWispUI::CreateTextScrollBar()
@@ -101,7 +106,7 @@ wisp_ui::IWispPaint* CWispUI::CreatePaint()
 
 wisp_ui::IWispAnimation* CWispUI::CreateAnimation()
 {
-    return nullptr;
+    return Adopt(new CWispAnimation);
 }
 
 LPCSTR CWispUI::FormatText(LPCSTR text, int flags, LPCSTR linkAttributes)
@@ -241,7 +246,9 @@ int CWispUI::InvalidateObject(IWispBase* object, const RECT* rect, BOOL erase)
     HWND host = object->GetHwnd();
     if (!m_hostWindows.Find(host))
         return 0;
-    if (!rect)
+    if (!rect && object->GetType() == wisp_ui::OBJTYPE_PAINT)
+        rect = static_cast<wisp_ui::IWispPaint*>(object)->GetRect();
+    else if (!rect)
     {
         IWispHostClient* client = dynamic_cast<IWispHostClient*>(object);
         rect = client ? client->GetHostRect() : nullptr;

@@ -13,7 +13,9 @@ public:
     virtual int OnHostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) = 0;
     // The area the object covers in its host window, or NULL.
     virtual const RECT* GetHostRect() { return nullptr; }
-    // A window effect draws its decorations over the composed paint.
+    // A window effect draws its decorations over the composed paint; while it
+    // has any, the whole client area is composed.
+    virtual BOOL HasDecorations() { return FALSE; }
     virtual void DrawDecorations(HDC dc) { (void)dc; }
     // A window effect that shows its window per pixel: the window's rectangle
     // as the effect keeps it; NULL otherwise.

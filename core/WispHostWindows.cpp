@@ -149,7 +149,8 @@ void CWispHostWindows::TrackMouse(HostWindowRecord& record, HWND window, UINT me
     }
     case WM_UI_MOUSEENTER:
     {
-        TRACKMOUSEEVENT track = {sizeof(track)};
+        TRACKMOUSEEVENT track = {};
+        track.cbSize = sizeof(track);
         track.dwFlags = TME_LEAVE;
         if (record.mouseTracking == HostWindowRecord::TRACK_NONCLIENT)
             track.dwFlags |= TME_NONCLIENT;

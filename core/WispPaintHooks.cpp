@@ -135,6 +135,10 @@ BOOL CWispPaintHooks::ObjectsBounds(const HostWindowRecord& record, HWND window,
     }
     RECT client = {};
     RealGetClientRect(window, &client);
+    IWispBase* effect = record.GetWindowEffect();
+    IWispHostClient* decorated = effect ? dynamic_cast<IWispHostClient*>(effect) : nullptr;
+    if (decorated && decorated->HasDecorations())
+        UnionRect(bounds, bounds, &client);
     return IntersectRect(bounds, bounds, &client);
 }
 
