@@ -6,20 +6,14 @@ using wisp_ui::ChildEntry;
 using wisp_ui::IWispBase;
 using wisp_ui::IWispImage;
 
-CWispAnimation::CWispAnimation()
+CWispAnimation::CWispAnimation() : TWispObject(wisp_ui::OBJTYPE_ANIMATION)
 {
-    m_nType = wisp_ui::OBJTYPE_ANIMATION;
     m_nValue = 1;
 }
 
 CWispAnimation::~CWispAnimation()
 {
     Destroy();
-}
-
-int CWispAnimation::GetId()
-{
-    return static_cast<int>(reinterpret_cast<INT_PTR>(static_cast<IWispBase*>(this)));
 }
 
 int CWispAnimation::IsCreated()
@@ -72,26 +66,6 @@ void CWispAnimation::ReleaseImage(IWispImage*& image)
     if (image)
         CWispUI::Instance().ReleaseObject(image);
     image = nullptr;
-}
-
-int CWispAnimation::GetType()
-{
-    return m_nType;
-}
-
-void CWispAnimation::SetDelegate(int event, int parameter, ...)
-{
-    if (!m_pPaint)
-        return;
-    va_list args;
-    va_start(args, parameter);
-    SetDelegateFromArgs(event, parameter, args);
-    va_end(args);
-}
-
-HWND CWispAnimation::GetHwnd()
-{
-    return GetHostWindow();
 }
 
 int CWispAnimation::AddChild(int item, int x, int y)

@@ -1,5 +1,5 @@
 #pragma once
-#include "WispBaseData.h"
+#include "WispObject.h"
 #include "WispHostClient.h"
 
 #include <WispUI.h>
@@ -9,19 +9,15 @@
 // zoom hides the children and draws a snapshot of them instead, from the
 // paint's EVENT_PAINT delegate. Frame strips are a mark-up string child that
 // shows one clip of the strip image.
-class CWispAnimation : public wisp_ui::IWispAnimation, public IWispBaseData, public IWispHostClient
+class CWispAnimation : public TWispObject<wisp_ui::IWispAnimation>, public IWispHostClient
 {
 public:
     CWispAnimation();
     ~CWispAnimation() override;
 
     // IWispBase
-    int GetId() override;
     int IsCreated() override;
     void Destroy() override;
-    int GetType() override;
-    void SetDelegate(int event, int parameter, ...) override;
-    HWND GetHwnd() override;
 
     // IWispBaseContainer, forwarded to the paint
     int AddChild(int item, int x, int y) override;

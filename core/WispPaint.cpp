@@ -60,19 +60,11 @@ void SetChildShown(IWispBase* child, int show, int redraw)
 }
 }
 
-CWispPaint::CWispPaint()
-{
-    m_nType = wisp_ui::OBJTYPE_PAINT;
-}
+CWispPaint::CWispPaint() : TWispObject(wisp_ui::OBJTYPE_PAINT) {}
 
 CWispPaint::~CWispPaint()
 {
     Destroy();
-}
-
-int CWispPaint::GetId()
-{
-    return static_cast<int>(reinterpret_cast<INT_PTR>(static_cast<IWispBase*>(this)));
 }
 
 int CWispPaint::IsCreated()
@@ -103,26 +95,6 @@ void CWispPaint::ClearState()
     m_bAutoHeight = FALSE;
     m_bVisible = FALSE;
     m_context = wisp_ui::PaintContext();
-}
-
-int CWispPaint::GetType()
-{
-    return m_nType;
-}
-
-void CWispPaint::SetDelegate(int event, int parameter, ...)
-{
-    if (!m_bCreated)
-        return;
-    va_list args;
-    va_start(args, parameter);
-    SetDelegateFromArgs(event, parameter, args);
-    va_end(args);
-}
-
-HWND CWispPaint::GetHwnd()
-{
-    return GetHostWindow();
 }
 
 BOOL CWispPaint::IsAcceptableChild(int item)

@@ -1,6 +1,6 @@
 #pragma once
 #include "DibSurface.h"
-#include "WispBaseData.h"
+#include "WispObject.h"
 
 #include <WispUI.h>
 
@@ -11,19 +11,15 @@
 // its EVENT_PAINT delegate draws on the same DC. With a surface of its own the
 // children are composed there, over the background kept from the first draw,
 // and the surface is copied or blended onto the target.
-class CWispPaint : public wisp_ui::IWispPaint, public IWispBaseData
+class CWispPaint : public TWispObject<wisp_ui::IWispPaint>
 {
 public:
     CWispPaint();
     ~CWispPaint() override;
 
     // IWispBase
-    int GetId() override;
     int IsCreated() override;
     void Destroy() override;
-    int GetType() override;
-    void SetDelegate(int event, int parameter, ...) override;
-    HWND GetHwnd() override;
 
     // IWispBaseContainer
     int AddChild(int item, int x, int y) override;

@@ -24,19 +24,11 @@ public:
 };
 }
 
-CWispString::CWispString()
-{
-    m_nType = wisp_ui::OBJTYPE_STRING;
-}
+CWispString::CWispString() : TWispObject(wisp_ui::OBJTYPE_STRING) {}
 
 CWispString::~CWispString()
 {
     Destroy();
-}
-
-int CWispString::GetId()
-{
-    return static_cast<int>(reinterpret_cast<INT_PTR>(static_cast<IWispBase*>(this)));
 }
 
 int CWispString::IsCreated()
@@ -74,26 +66,6 @@ void CWispString::ClearState()
     SetRectEmpty(&m_rect);
     m_pFramePaint = nullptr;
     m_pTextLayer = nullptr;
-}
-
-int CWispString::GetType()
-{
-    return m_nType;
-}
-
-void CWispString::SetDelegate(int event, int parameter, ...)
-{
-    if (!IsCreated())
-        return;
-    va_list args;
-    va_start(args, parameter);
-    SetDelegateFromArgs(event, parameter, args);
-    va_end(args);
-}
-
-HWND CWispString::GetHwnd()
-{
-    return GetHostWindow();
 }
 
 int CWispString::SetText(LPCSTR format, ...)

@@ -1,6 +1,6 @@
 #pragma once
 #include "MarkupSettings.h"
-#include "WispBaseData.h"
+#include "WispObject.h"
 #include "WispHostClient.h"
 
 #include <WispUI.h>
@@ -14,7 +14,7 @@
 // surface that carries the rendered text. Images are drawn straight onto the
 // target, under the text. Link segments make the whole string a small button
 // with one mouse state; timers run its effects. UI thread only.
-class CWispString : public wisp_ui::IWispString, public IWispBaseData, public IWispHostClient
+class CWispString : public TWispObject<wisp_ui::IWispString>, public IWispHostClient
 {
 public:
     // The effects' timer bits, run in this order.
@@ -39,12 +39,8 @@ public:
     ~CWispString() override;
 
     // IWispBase
-    int GetId() override;
     int IsCreated() override;
     void Destroy() override;
-    int GetType() override;
-    void SetDelegate(int event, int parameter, ...) override;
-    HWND GetHwnd() override;
 
     // IWispString
     int SetText(LPCSTR format, ...) override;

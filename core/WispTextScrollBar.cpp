@@ -5,20 +5,14 @@
 using wisp_ui::IWispBase;
 using wisp_ui::IWispPaint;
 
-CWispTextScrollBar::CWispTextScrollBar()
+CWispTextScrollBar::CWispTextScrollBar() : TWispObject(wisp_ui::OBJTYPE_TEXTSCROLLBAR)
 {
-    m_nType = wisp_ui::OBJTYPE_TEXTSCROLLBAR;
     m_nValue = 1;
 }
 
 CWispTextScrollBar::~CWispTextScrollBar()
 {
     Destroy();
-}
-
-int CWispTextScrollBar::GetId()
-{
-    return static_cast<int>(reinterpret_cast<INT_PTR>(static_cast<IWispBase*>(this)));
 }
 
 int CWispTextScrollBar::IsCreated()
@@ -54,26 +48,6 @@ void CWispTextScrollBar::ClearState()
     m_nFlags = 0;
     m_pPaint = nullptr;
     m_nValue = 1;
-}
-
-int CWispTextScrollBar::GetType()
-{
-    return m_nType;
-}
-
-void CWispTextScrollBar::SetDelegate(int event, int parameter, ...)
-{
-    if (!IsCreated())
-        return;
-    va_list args;
-    va_start(args, parameter);
-    SetDelegateFromArgs(event, parameter, args);
-    va_end(args);
-}
-
-HWND CWispTextScrollBar::GetHwnd()
-{
-    return GetHostWindow();
 }
 
 int CWispTextScrollBar::RoundUpToTen(int interval)

@@ -1,5 +1,5 @@
 #pragma once
-#include "WispBaseData.h"
+#include "WispObject.h"
 #include "WispHostClient.h"
 
 #include <WispUI.h>
@@ -9,9 +9,8 @@
 // The news ticker: each item sits alone in a wrapper paint, and the current
 // one is drawn at its offset into the ticker's own paint, whose paint event
 // the ticker answers. The host window's paint hook draws the ticker.
-class CWispTextScrollBar : public wisp_ui::IWispTextScrollBar,
+class CWispTextScrollBar : public TWispObject<wisp_ui::IWispTextScrollBar>,
                            public wisp_ui::IWispBaseCtrl,
-                           public IWispBaseData,
                            public IWispHostClient,
                            public wisp_ui::IWispDelegateTarget
 {
@@ -20,12 +19,8 @@ public:
     ~CWispTextScrollBar() override;
 
     // IWispBase
-    int GetId() override;
     int IsCreated() override;
     void Destroy() override;
-    int GetType() override;
-    void SetDelegate(int event, int parameter, ...) override;
-    HWND GetHwnd() override;
 
     // IWispTextScrollBar
     int Create(HWND host, int x, int y, int width, int height, int vertical, int stepInterval,

@@ -45,10 +45,7 @@ int StepSize(int speed)
 }
 }
 
-CWispWndEffect::CWispWndEffect()
-{
-    m_nType = wisp_ui::OBJTYPE_WNDEFFECT;
-}
+CWispWndEffect::CWispWndEffect() : TWispObject(wisp_ui::OBJTYPE_WNDEFFECT) {}
 
 CWispWndEffect::~CWispWndEffect()
 {
@@ -66,34 +63,9 @@ BOOL CWispWndEffect::RegisterHelpClass()
     return RegisterClassExA(&windowClass) != 0;
 }
 
-int CWispWndEffect::GetId()
-{
-    return static_cast<int>(reinterpret_cast<INT_PTR>(static_cast<wisp_ui::IWispBase*>(this)));
-}
-
 int CWispWndEffect::IsCreated()
 {
     return IsAttached() ? 1 : 0;
-}
-
-int CWispWndEffect::GetType()
-{
-    return m_nType;
-}
-
-void CWispWndEffect::SetDelegate(int event, int parameter, ...)
-{
-    if (!IsAttached())
-        return;
-    va_list args;
-    va_start(args, parameter);
-    SetDelegateFromArgs(event, parameter, args);
-    va_end(args);
-}
-
-HWND CWispWndEffect::GetHwnd()
-{
-    return GetHostWindow();
 }
 
 DWORD CWispWndEffect::GetFlags()

@@ -1,6 +1,6 @@
 #pragma once
 #include "DibSurface.h"
-#include "WispBaseData.h"
+#include "WispObject.h"
 #include "WispHostClient.h"
 
 #include <WispUI.h>
@@ -44,7 +44,7 @@ private:
 // follow the window, decorations over its paint and snapshot transitions in
 // help windows of the class "EffectHelpWnd". One thread; the smooth move's
 // timer thread only posts WM_UI_MOVESTEP.
-class CWispWndEffect : public wisp_ui::IWispWndEffect, public IWispBaseData, public IWispHostClient
+class CWispWndEffect : public TWispObject<wisp_ui::IWispWndEffect>, public IWispHostClient
 {
 public:
     CWispWndEffect();
@@ -55,12 +55,8 @@ public:
     static const char HELP_CLASS[];
 
     // IWispBase
-    int GetId() override;
     int IsCreated() override;
     void Destroy() override;
-    int GetType() override;
-    void SetDelegate(int event, int parameter, ...) override;
-    HWND GetHwnd() override;
 
     // IWispWndEffect
     int Attach(HWND window, int perPixel) override;
