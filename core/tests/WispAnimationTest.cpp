@@ -2,6 +2,8 @@
 // BeginPaint and EndPaint gets its animations composed at EndPaint; a
 // WM_PAINT sent with a memory DC in wParam paints into that DC, whose pixels
 // are read back. Time goes on by the library's tick, sent to its hidden window.
+#include "WispDllTestHelpers.h"
+
 #include <PixelCanvas.h>
 #include <WispUI.h>
 
@@ -38,20 +40,6 @@ LRESULT CALLBACK HostProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
     BeginPaint(window, &paint);
     EndPaint(window, &paint);
     return 0;
-}
-
-// Other test programs may run at the same time, with hidden windows of their own.
-HWND FindOurHiddenWindow()
-{
-    for (HWND window = FindWindowExA(nullptr, nullptr, "WispWnd", nullptr); window;
-         window = FindWindowExA(nullptr, window, "WispWnd", nullptr))
-    {
-        DWORD process = 0;
-        GetWindowThreadProcessId(window, &process);
-        if (process == GetCurrentProcessId())
-            return window;
-    }
-    return nullptr;
 }
 
 struct CEventLog

@@ -1,5 +1,7 @@
 // WispUI.dll as a program sees it: one export, the factory behind it, and the
 // program's own paint imports taken over.
+#include "WispDllTestHelpers.h"
+
 #include <WispUI.h>
 
 #include <gtest/gtest.h>
@@ -35,20 +37,6 @@ __attribute__((noinline)) const void* ImportedFunction(const char* name)
     return reinterpret_cast<const void*>(entry);
 }
 
-// Other test programs may run at the same time, with hidden windows of their own.
-BOOL HasHiddenWindowOfOurs()
-{
-    for (HWND window = FindWindowExA(nullptr, nullptr, "WispWnd", nullptr); window;
-         window = FindWindowExA(nullptr, window, "WispWnd", nullptr))
-    {
-        DWORD process = 0;
-        GetWindowThreadProcessId(window, &process);
-        if (process == GetCurrentProcessId())
-            return TRUE;
-    }
-    return FALSE;
-}
-
 const void* SystemFunction(const char* name)
 {
     return reinterpret_cast<const void*>(GetProcAddress(GetModuleHandleA("user32.dll"), name));
@@ -61,11 +49,11 @@ TEST(WispDll, ExportsTheFactoryByItsPlainName)
     typedef wisp_ui::IWispUI* (*GetWispUIFn)();
     GetWispUIFn exported = reinterpret_cast<GetWispUIFn>(reinterpret_cast<void*>(GetProcAddress(library, "GetWispUI")));
     ASSERT_NE(nullptr, exported);
-    EXPECT_FALSE(HasHiddenWindowOfOurs()) << "loading sets nothing up";
+    EXPECT_EQ(nullptr, FindOurHiddenWindow()) << "loading sets nothing up";
     wisp_ui::IWispUI* factory = exported();
     ASSERT_NE(nullptr, factory);
     EXPECT_EQ(factory, GetWispUI());
-    EXPECT_TRUE(HasHiddenWindowOfOurs());
+    EXPECT_NE(nullptr, FindOurHiddenWindow());
 }
 
 TEST(WispDll, ObjectsLiveFromCreationToRelease)

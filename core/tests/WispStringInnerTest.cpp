@@ -75,22 +75,8 @@ SIZE TextCell(const std::string& text)
 struct Target : CPixelCanvas
 {
     Target() : CPixelCanvas(300, 200) { FillPixels(kWhite); }
-    int Count(const RECT& area, DWORD rgb) const
-    {
-        int n = 0;
-        for (int y = area.top; y < area.bottom; ++y)
-            for (int x = area.left; x < area.right; ++x)
-                n += (PixelAt(x, y) & 0xFFFFFF) == rgb;
-        return n;
-    }
-    int NotWhite(const RECT& area) const
-    {
-        int n = 0;
-        for (int y = area.top; y < area.bottom; ++y)
-            for (int x = area.left; x < area.right; ++x)
-                n += PixelAt(x, y) != kWhite;
-        return n;
-    }
+    int Count(const RECT& area, DWORD rgb) const { return CountColour(area, rgb); }
+    int NotWhite(const RECT& area) const { return CountOther(area, kWhite); }
 };
 
 // Two frames of one pixel (black, then white), 100 ms each, looping.

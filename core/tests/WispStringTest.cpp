@@ -46,25 +46,12 @@ struct Target : CPixelCanvas
     {
         FillPixels(kWhite);
     }
-    // Pixels inside area equal to colour (0x00RRGGBB), and changed pixels outside it.
-    int CountInside(const RECT& area, DWORD rgb) const
-    {
-        int n = 0;
-        for (int y = area.top; y < area.bottom; ++y)
-            for (int x = area.left; x < area.right; ++x)
-                n += (PixelAt(x, y) & 0xFFFFFF) == rgb;
-        return n;
-    }
+    int CountInside(const RECT& area, DWORD rgb) const { return CountColour(area, rgb); }
+    // Changed pixels outside area.
     int ChangedOutside(const RECT& area) const
     {
-        int n = 0;
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x)
-            {
-                const POINT point = {x, y};
-                n += !PtInRect(&area, point) && PixelAt(x, y) != kWhite;
-            }
-        return n;
+        const RECT whole = {0, 0, width, height};
+        return CountOther(whole, kWhite) - CountOther(area, kWhite);
     }
     int width;
     int height;

@@ -68,6 +68,24 @@ public:
         GdiFlush();
         return m_pixels[y * m_width + x];
     }
+    // Pixels of area whose colour (0xRRGGBB, alpha aside) is rgb.
+    int CountColour(const RECT& area, DWORD rgb) const
+    {
+        int n = 0;
+        for (int y = area.top; y < area.bottom; ++y)
+            for (int x = area.left; x < area.right; ++x)
+                n += (PixelAt(x, y) & 0xFFFFFF) == rgb;
+        return n;
+    }
+    // Pixels of area that are not exactly pixel.
+    int CountOther(const RECT& area, DWORD pixel) const
+    {
+        int n = 0;
+        for (int y = area.top; y < area.bottom; ++y)
+            for (int x = area.left; x < area.right; ++x)
+                n += PixelAt(x, y) != pixel;
+        return n;
+    }
 
 private:
     int m_width;
