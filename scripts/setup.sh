@@ -163,6 +163,16 @@ setup_wine_prefix() {
   touch "$stamp"
 }
 
+# Windows are not handed to a window manager (there is none on the test
+# display): otherwise every hidden or destroyed visible window waits two
+# seconds for a manager's answer.
+setup_unmanaged_windows() {
+  grep -q '^"Managed"="N"' "$WINEPREFIX/user.reg" 2>/dev/null && return
+  log "leaving Wine's windows unmanaged"
+  # The server writes the value to user.reg when it exits.
+  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
+}
+
 mkdir -p "$RUVO_CACHE"
 LANG=C install_packages
 LANG=C setup_locale
@@ -170,4 +180,5 @@ LANG=C setup_proxies
 build_dependencies
 fetch_test_data
 setup_wine_prefix
+setup_unmanaged_windows
 log "ready"
