@@ -1,6 +1,6 @@
 #include "DrawHelpers.h"
 
-#include <PixelCanvas.h>
+#include <PixelAssertions.h>
 
 #include <afxwin.h>
 
@@ -16,21 +16,6 @@ const COLORREF WHITE = RGB(255, 255, 255);
 const COLORREF RED = RGB(255, 0, 0);
 const COLORREF KEY = RGB(255, 0, 255);
 
-std::string Hex(COLORREF colour)
-{
-    std::ostringstream text;
-    text << "0x" << std::hex << std::setw(6) << std::setfill('0') << colour;
-    return text.str();
-}
-
-::testing::AssertionResult PixelIs(const CPixelCanvas& canvas, int x, int y, COLORREF expected)
-{
-    COLORREF actual = canvas.At(x, y);
-    if (actual == expected)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << "): expected " << Hex(expected)
-                                         << ", actual " << Hex(actual);
-}
 
 struct LineCase
 {

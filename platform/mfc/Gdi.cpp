@@ -156,6 +156,26 @@ void CDC::FillSolidRect(int x, int y, int width, int height, COLORREF colour)
     FillSolidRect(&rect, colour);
 }
 
+void CDC::Draw3dRect(const RECT* rect, COLORREF topLeft, COLORREF bottomRight)
+{
+    Draw3dRect(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top, topLeft, bottomRight);
+}
+
+void CDC::Draw3dRect(int x, int y, int width, int height, COLORREF topLeft, COLORREF bottomRight)
+{
+    FillSolidRect(x, y, width - 1, 1, topLeft);
+    FillSolidRect(x, y, 1, height - 1, topLeft);
+    FillSolidRect(x + width - 1, y, 1, height, bottomRight);
+    FillSolidRect(x, y + height - 1, width, 1, bottomRight);
+}
+
+CPoint CDC::SetWindowOrg(int x, int y)
+{
+    POINT old = {};
+    ::SetWindowOrgEx(m_hDC, x, y, &old);
+    return CPoint(old.x, old.y);
+}
+
 CPaintDC::CPaintDC(CWnd* window) : m_hWnd(window->m_hWnd)
 {
     Attach(::BeginPaint(m_hWnd, &m_ps));

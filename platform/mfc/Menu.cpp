@@ -1,33 +1,100 @@
 #include "Menu.h"
 
+#include "WinApp.h"
 #include "Wnd.h"
+
+#include <unordered_map>
+
+IMPLEMENT_DYNCREATE(CMenu, CObject)
+
+namespace
+{
+struct MenuThreadState
+{
+    std::unordered_map<HMENU, CMenu*> permanent;
+    std::unordered_map<HMENU, CMenu*> temporary;
+    HWND trackingWindow = nullptr;
+    HMENU trackingMenu = nullptr;
+};
+thread_local MenuThreadState t_menus;
+}
+
+CMenu::~CMenu()
+{
+    if (!m_bTemporary)
+        DestroyMenu();
+}
+
+CMenu* CMenu::FromHandlePermanent(HMENU menu)
+{
+    auto it = t_menus.permanent.find(menu);
+    return it == t_menus.permanent.end() ? nullptr : it->second;
+}
+
+CMenu* CMenu::FromHandle(HMENU menu)
+{
+    if (!menu)
+        return nullptr;
+    if (CMenu* bound = FromHandlePermanent(menu))
+        return bound;
+    CMenu*& temporary = t_menus.temporary[menu];
+    if (!temporary)
+    {
+        temporary = new CMenu;
+        temporary->m_hMenu = menu;
+        temporary->m_bTemporary = true;
+    }
+    return temporary;
+}
+
+void CMenu::DeleteTempMap()
+{
+    for (auto& entry : t_menus.temporary)
+    {
+        entry.second->m_hMenu = nullptr;
+        delete entry.second;
+    }
+    t_menus.temporary.clear();
+}
 
 BOOL CMenu::Attach(HMENU menu)
 {
     if (!menu || m_hMenu)
         return FALSE;
     m_hMenu = menu;
+    t_menus.permanent[menu] = this;
     return TRUE;
 }
 
 HMENU CMenu::Detach()
 {
-    for (CMenu*& sub : m_pSubMenus)
-    {
-        if (sub)
-            sub->Detach();
-        delete sub;
-        sub = nullptr;
-    }
     HMENU menu = m_hMenu;
+    if (menu)
+    {
+        auto it = t_menus.permanent.find(menu);
+        if (it != t_menus.permanent.end() && it->second == this)
+            t_menus.permanent.erase(it);
+    }
     m_hMenu = nullptr;
     return menu;
 }
 
+BOOL CMenu::LoadMenu(LPCSTR name)
+{
+    HINSTANCE module = AfxFindResourceHandle(name, reinterpret_cast<LPCSTR>(RT_MENU));
+    HMENU menu = ::LoadMenuA(module, name);
+    if (Attach(menu))
+        return TRUE;
+    if (menu)
+        ::DestroyMenu(menu);
+    return FALSE;
+}
+
 BOOL CMenu::DestroyMenu()
 {
-    HMENU menu = Detach();
-    return menu ? ::DestroyMenu(menu) : FALSE;
+    if (!m_hMenu)
+        return FALSE;
+    return ::DestroyMenu(Detach());
 }
 
 int CMenu::GetMenuString(UINT item, CString& text, UINT flags) const
@@ -45,17 +112,52 @@ int CMenu::GetMenuString(UINT item, CString& text, UINT flags) const
 
 CMenu* CMenu::GetSubMenu(int position) const
 {
-    HMENU sub = ::GetSubMenu(m_hMenu, position);
-    if (!sub || position < 0 || position >= 32)
-        return nullptr;
-    // The submenu belongs to this menu: its object only names it.
-    if (!m_pSubMenus[position])
-        m_pSubMenus[position] = new CMenu;
-    m_pSubMenus[position]->m_hMenu = sub;
-    return m_pSubMenus[position];
+    return FromHandle(::GetSubMenu(m_hMenu, position));
 }
 
 BOOL CMenu::TrackPopupMenu(UINT flags, int x, int y, CWnd* window, const RECT* rect)
 {
-    return ::TrackPopupMenu(m_hMenu, flags, x, y, 0, window ? window->m_hWnd : nullptr, rect);
+    // Measuring starts from the tracked popup while it is shown.
+    HWND oldWindow = t_menus.trackingWindow;
+    HMENU oldMenu = t_menus.trackingMenu;
+    t_menus.trackingWindow = window ? window->m_hWnd : nullptr;
+    t_menus.trackingMenu = m_hMenu;
+    BOOL result = ::TrackPopupMenu(m_hMenu, flags, x, y, 0, t_menus.trackingWindow, rect);
+    t_menus.trackingWindow = oldWindow;
+    t_menus.trackingMenu = oldMenu;
+    return result;
+}
+
+void CMenu::DrawItem(LPDRAWITEMSTRUCT)
+{
+}
+
+void CMenu::MeasureItem(LPMEASUREITEMSTRUCT)
+{
+}
+
+HMENU AfxGetTrackingMenu(HWND window)
+{
+    return window && t_menus.trackingWindow == window ? t_menus.trackingMenu : nullptr;
+}
+
+CMenu* AfxFindPopupMenuFromID(CMenu* menu, UINT_PTR id)
+{
+    int count = ::GetMenuItemCount(menu->m_hMenu);
+    for (int position = 0; position < count; ++position)
+    {
+        if (CMenu* popup = menu->GetSubMenu(position))
+        {
+            // An owner-drawn submenu item carries its submenu's handle as id.
+            if (reinterpret_cast<UINT_PTR>(popup->m_hMenu) == id)
+                return CMenu::FromHandlePermanent(menu->m_hMenu);
+            if (CMenu* found = AfxFindPopupMenuFromID(popup, id))
+                return found;
+        }
+        else if (static_cast<UINT_PTR>(menu->GetMenuItemID(position)) == id)
+        {
+            return CMenu::FromHandlePermanent(menu->m_hMenu);
+        }
+    }
+    return nullptr;
 }

@@ -1,6 +1,7 @@
 #include "WinApp.h"
 
 #include "Gdi.h"
+#include "Menu.h"
 #include "Wnd.h"
 
 IMPLEMENT_DYNAMIC(CWinApp, CWinThread)
@@ -47,6 +48,16 @@ HINSTANCE AfxGetInstanceHandle()
     return GetModuleHandleA(nullptr);
 }
 
+HINSTANCE AfxGetResourceHandle()
+{
+    return AfxGetInstanceHandle();
+}
+
+HINSTANCE AfxFindResourceHandle(LPCSTR, LPCSTR)
+{
+    return AfxGetResourceHandle();
+}
+
 int AfxMessageBox(LPCSTR text, UINT type, UINT)
 {
     CWnd* main = AfxGetMainWnd();
@@ -77,5 +88,6 @@ int AfxWinMain(HINSTANCE hInstance, HINSTANCE, LPSTR lpCmdLine, int nCmdShow)
     }
     CWnd::DeleteTempMap();
     CGdiObject::DeleteTempMap();
+    CMenu::DeleteTempMap();
     return code;
 }

@@ -1,6 +1,7 @@
 #include "WinThread.h"
 
 #include "Gdi.h"
+#include "Menu.h"
 #include "WinApp.h"
 #include "Wnd.h"
 
@@ -69,6 +70,7 @@ unsigned __stdcall CWinThread::ThreadEntry(void* self)
     }
     CWnd::DeleteTempMap();
     CGdiObject::DeleteTempMap();
+    CMenu::DeleteTempMap();
     t_pCurrentThread = nullptr;
     if (thread->m_bAutoDelete)
         delete thread;
@@ -89,6 +91,7 @@ BOOL CWinThread::OnIdle(LONG)
 {
     CWnd::DeleteTempMap();
     CGdiObject::DeleteTempMap();
+    CMenu::DeleteTempMap();
     return FALSE;
 }
 

@@ -1,5 +1,6 @@
 #include "Wnd.h"
 
+#include "Menu.h"
 #include "WndCreation.h"
 
 #include <cstdio>
@@ -11,6 +12,8 @@
 IMPLEMENT_DYNCREATE(CWnd, CCmdTarget)
 
 BEGIN_MESSAGE_MAP(CWnd, CCmdTarget)
+    ON_WM_DRAWITEM()
+    ON_WM_MEASUREITEM()
 END_MESSAGE_MAP()
 
 namespace
@@ -233,6 +236,11 @@ CWnd* CWnd::GetParent() const
     return FromHandle(::GetParent(m_hWnd));
 }
 
+CMenu* CWnd::GetMenu() const
+{
+    return CMenu::FromHandle(::GetMenu(m_hWnd));
+}
+
 CWnd* CWnd::GetDlgItem(int nID) const
 {
     return FromHandle(::GetDlgItem(m_hWnd, nID));
@@ -315,6 +323,15 @@ BOOL CWnd::CallMapHandler(const AFX_MSGMAP_ENTRY* entry, WPARAM wParam, LPARAM l
     case AfxSig_vwl:
         (this->*reinterpret_cast<void (CCmdTarget::*)(WPARAM, LPARAM)>(entry->pfn))(wParam, lParam);
         return TRUE;
+    case AfxSig_vOWNER:
+        if (entry->nMessage == WM_DRAWITEM)
+            (this->*reinterpret_cast<void (CCmdTarget::*)(int, LPDRAWITEMSTRUCT)>(entry->pfn))(
+                static_cast<int>(wParam), reinterpret_cast<LPDRAWITEMSTRUCT>(lParam));
+        else
+            (this->*reinterpret_cast<void (CCmdTarget::*)(int, LPMEASUREITEMSTRUCT)>(entry->pfn))(
+                static_cast<int>(wParam), reinterpret_cast<LPMEASUREITEMSTRUCT>(lParam));
+        *pResult = TRUE;
+        return TRUE;
     default:
         return FALSE;
     }
@@ -367,6 +384,37 @@ BOOL CWnd::ReflectChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESUL
         return OnCmdMsg(0, static_cast<int>(MAKELONG(header->code, WM_REFLECT_BASE + WM_NOTIFY)), &notify, nullptr);
     }
     return FALSE;
+}
+
+void CWnd::OnDrawItem(int nIDCtl, LPDRAWITEMSTRUCT lpDrawItemStruct)
+{
+    if (lpDrawItemStruct->CtlType == ODT_MENU)
+    {
+        if (CMenu* menu = CMenu::FromHandlePermanent(reinterpret_cast<HMENU>(lpDrawItemStruct->hwndItem)))
+        {
+            menu->DrawItem(lpDrawItemStruct);
+            return;
+        }
+    }
+    DefWindowProc(WM_DRAWITEM, static_cast<WPARAM>(nIDCtl), reinterpret_cast<LPARAM>(lpDrawItemStruct));
+}
+
+void CWnd::OnMeasureItem(int nIDCtl, LPMEASUREITEMSTRUCT lpMeasureItemStruct)
+{
+    if (lpMeasureItemStruct->CtlType == ODT_MENU)
+    {
+        // From the popup being tracked for this window, else from its menu bar.
+        HMENU tracking = AfxGetTrackingMenu(m_hWnd);
+        CMenu* menu = tracking ? CMenu::FromHandle(tracking) : GetMenu();
+        if (menu)
+            menu = AfxFindPopupMenuFromID(menu, lpMeasureItemStruct->itemID);
+        if (menu)
+        {
+            menu->MeasureItem(lpMeasureItemStruct);
+            return;
+        }
+    }
+    DefWindowProc(WM_MEASUREITEM, static_cast<WPARAM>(nIDCtl), reinterpret_cast<LPARAM>(lpMeasureItemStruct));
 }
 
 void CWnd::OnFinalDestroy()

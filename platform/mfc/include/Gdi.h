@@ -81,7 +81,9 @@ public:
     virtual ~CDC();
 
     HDC m_hDC = nullptr;
+    BOOL m_bPrinting = FALSE;           // a printer DC: drawing goes straight to it
     HDC GetSafeHdc() const { return m_hDC; }
+    BOOL IsPrinting() const { return m_bPrinting; }
     operator HDC() const { return m_hDC; }
     BOOL Attach(HDC dc);
     HDC Detach();
@@ -90,6 +92,8 @@ public:
     BOOL CreateCompatibleDC(CDC* dc) { return Attach(::CreateCompatibleDC(dc ? dc->m_hDC : nullptr)); }
     BOOL DeleteDC();
     int SaveDC() { return ::SaveDC(m_hDC); }
+    int GetDeviceCaps(int index) const { return ::GetDeviceCaps(m_hDC, index); }
+    CPoint SetWindowOrg(int x, int y);
     BOOL RestoreDC(int saved) { return ::RestoreDC(m_hDC, saved); }
 
     CGdiObject* SelectObject(CGdiObject* object);
@@ -111,6 +115,13 @@ public:
         return ::BitBlt(m_hDC, x, y, width, height, source ? source->m_hDC : nullptr, sx, sy, rop);
     }
     void FillRect(const RECT* rect, CBrush* brush) { ::FillRect(m_hDC, rect, *brush); }
+    void FrameRect(const RECT* rect, CBrush* brush) { ::FrameRect(m_hDC, rect, *brush); }
+    // Top and left sides in topLeft, right and bottom (with their corners) in bottomRight.
+    void Draw3dRect(const RECT* rect, COLORREF topLeft, COLORREF bottomRight);
+    void Draw3dRect(int x, int y, int width, int height, COLORREF topLeft, COLORREF bottomRight);
+    BOOL DrawEdge(LPRECT rect, UINT edge, UINT flags) { return ::DrawEdge(m_hDC, rect, edge, flags); }
+    BOOL Ellipse(int x1, int y1, int x2, int y2) { return ::Ellipse(m_hDC, x1, y1, x2, y2); }
+    BOOL Ellipse(const RECT* rect) { return ::Ellipse(m_hDC, rect->left, rect->top, rect->right, rect->bottom); }
     void FillSolidRect(const RECT* rect, COLORREF colour);
     void FillSolidRect(int x, int y, int width, int height, COLORREF colour);
     BOOL TextOut(int x, int y, const CString& text)
@@ -122,6 +133,7 @@ public:
         return ::DrawTextA(m_hDC, text, text.GetLength(), rect, format);
     }
     COLORREF GetPixel(int x, int y) const { return ::GetPixel(m_hDC, x, y); }
+    BOOL SetPixelV(int x, int y, COLORREF colour) { return ::SetPixelV(m_hDC, x, y, colour); }
 
 private:
     bool m_bTemporary = false;

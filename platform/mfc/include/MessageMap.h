@@ -28,6 +28,7 @@ enum AfxSig : UINT
     AfxSig_vwp,         // void (UINT, CPoint): mouse messages
     AfxSig_vwww,        // void (UINT, UINT, UINT): keys
     AfxSig_vbw,         // void (BOOL, UINT): WM_SHOWWINDOW
+    AfxSig_vOWNER,      // void (int, struct*): WM_DRAWITEM, WM_MEASUREITEM; the message returns TRUE
 };
 
 struct AFX_MSGMAP_ENTRY
@@ -143,3 +144,8 @@ protected: \
 #define ON_WM_KEYDOWN() {WM_KEYDOWN, 0, 0, 0, AfxSig_vwww, AFX_HANDLER(void (CCmdTarget::*)(UINT, UINT, UINT), OnKeyDown)},
 #define ON_WM_CHAR() {WM_CHAR, 0, 0, 0, AfxSig_vwww, AFX_HANDLER(void (CCmdTarget::*)(UINT, UINT, UINT), OnChar)},
 #define ON_WM_SHOWWINDOW() {WM_SHOWWINDOW, 0, 0, 0, AfxSig_vbw, AFX_HANDLER(void (CCmdTarget::*)(BOOL, UINT), OnShowWindow)},
+#define ON_WM_DRAWITEM() \
+    {WM_DRAWITEM, 0, 0, 0, AfxSig_vOWNER, AFX_HANDLER(void (CCmdTarget::*)(int, LPDRAWITEMSTRUCT), OnDrawItem)},
+#define ON_WM_MEASUREITEM() \
+    {WM_MEASUREITEM, 0, 0, 0, AfxSig_vOWNER, \
+     AFX_HANDLER(void (CCmdTarget::*)(int, LPMEASUREITEMSTRUCT), OnMeasureItem)},

@@ -25,6 +25,11 @@ CWinApp* AfxGetApp();
 // The calling thread's main window, else the application's.
 CWnd* AfxGetMainWnd();
 HINSTANCE AfxGetInstanceHandle();
+// The module whose resources the program loads by default.
+HINSTANCE AfxGetResourceHandle();
+// The module that holds the resource: the resource module (the layer loads
+// no extension modules), which is also the answer when none holds it.
+HINSTANCE AfxFindResourceHandle(LPCSTR lpszName, LPCSTR lpszType);
 int AfxMessageBox(LPCSTR text, UINT type = MB_OK, UINT helpId = 0);
 // What the layer's WinMain does; the program defines no WinMain of its own.
 int AfxWinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine, int nCmdShow);

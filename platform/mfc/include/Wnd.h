@@ -4,6 +4,8 @@
 #include "CmdTarget.h"
 #include "Geometry.h"
 
+class CMenu;
+
 // CWnd: a window and its object. Windows made through Create/CreateEx or
 // attached with Attach/SubclassWindow are in the creating thread's permanent
 // map; FromHandle gives other windows a temporary object that lives until
@@ -53,6 +55,7 @@ public:
     virtual void PostNcDestroy() {}
 
     CWnd* GetParent() const;
+    CMenu* GetMenu() const;
     CWnd* GetDlgItem(int nID) const;
     int GetDlgCtrlID() const { return ::GetDlgCtrlID(m_hWnd); }
     LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const
@@ -86,6 +89,11 @@ public:
 
 protected:
     WNDPROC m_pfnSuper = nullptr;       // the window's own procedure before us, if any
+
+    // Owner-drawn menu items go to the menu object that holds them; other
+    // items get the default processing.
+    void OnDrawItem(int nIDCtl, LPDRAWITEMSTRUCT lpDrawItemStruct);
+    void OnMeasureItem(int nIDCtl, LPMEASUREITEMSTRUCT lpMeasureItemStruct);
 
     DECLARE_MESSAGE_MAP()
 

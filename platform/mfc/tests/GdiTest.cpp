@@ -64,6 +64,30 @@ TEST_F(GdiTest, FillsAndLinesReadBack)
     EXPECT_EQ(0x0000FFu, Pixel(5, 6)) << "the end point is not drawn";
 }
 
+TEST_F(GdiTest, Draw3dRectAndWindowOrigin)
+{
+    const DWORD TOP_LEFT = 0xFF0000, BOTTOM_RIGHT = 0x0000FF, GROUND = 0x00FF00;
+    m_dc.FillSolidRect(0, 0, 8, 8, RGB(0, 255, 0));
+    CPoint old = m_dc.SetWindowOrg(-1, -1);
+    EXPECT_EQ(CPoint(0, 0), old);
+    m_dc.Draw3dRect(CRect(0, 0, 5, 4), RGB(255, 0, 0), RGB(0, 0, 255));
+    m_dc.SetWindowOrg(0, 0);
+    // The rectangle lands at (1, 1) to (5, 4) on the bitmap.
+    struct Case
+    {
+        int x;
+        int y;
+        DWORD expected;
+    };
+    const Case cases[] = {
+        {1, 1, TOP_LEFT},     {4, 1, TOP_LEFT},     {1, 3, TOP_LEFT},  {5, 1, BOTTOM_RIGHT},
+        {5, 4, BOTTOM_RIGHT}, {1, 4, BOTTOM_RIGHT}, {2, 2, GROUND},    {0, 0, GROUND},
+        {6, 1, GROUND},       {1, 5, GROUND},
+    };
+    for (const Case& test : cases)
+        EXPECT_EQ(test.expected, Pixel(test.x, test.y)) << "(" << test.x << ", " << test.y << ")";
+}
+
 TEST_F(GdiTest, TemporaryDeviceContextsNeverDeleteTheirHandle)
 {
     CDC* temporary = CDC::FromHandle(m_dc.m_hDC);
