@@ -12,6 +12,18 @@ void CComboBox::GetLBText(int index, CString& text) const
     text.ReleaseBuffer(length);
 }
 
+void CButton::DrawItem(LPDRAWITEMSTRUCT)
+{
+}
+
+BOOL CButton::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult)
+{
+    if (message != WM_DRAWITEM)
+        return CWnd::OnChildNotify(message, wParam, lParam, pResult);
+    DrawItem(reinterpret_cast<LPDRAWITEMSTRUCT>(lParam));
+    return TRUE;
+}
+
 BOOL CToolTipCtrl::Create(CWnd* parent, DWORD style)
 {
     m_hParent = parent ? parent->m_hWnd : nullptr;

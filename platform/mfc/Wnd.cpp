@@ -144,6 +144,7 @@ BOOL CWnd::SubclassWindow(HWND hWnd)
 {
     if (!Attach(hWnd))
         return FALSE;
+    PreSubclassWindow();
     WNDPROC old = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(hWnd, GWLP_WNDPROC));
     if (old != AfxWndProc)
     {
@@ -205,6 +206,18 @@ BOOL CWnd::CreateEx(DWORD dwExStyle, LPCSTR lpszClassName, LPCSTR lpszWindowName
     if (!hWnd && m_hWnd)
         Detach();
     return hWnd != nullptr;
+}
+
+BOOL CWnd::ModifyStyle(DWORD dwRemove, DWORD dwAdd, UINT nFlags)
+{
+    DWORD style = GetStyle();
+    DWORD changed = (style & ~dwRemove) | dwAdd;
+    if (changed == style)
+        return FALSE;
+    ::SetWindowLongA(m_hWnd, GWL_STYLE, static_cast<LONG>(changed));
+    if (nFlags)
+        ::SetWindowPos(m_hWnd, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | nFlags);
+    return TRUE;
 }
 
 BOOL CWnd::DestroyWindow()
@@ -395,6 +408,13 @@ void CWnd::OnDrawItem(int nIDCtl, LPDRAWITEMSTRUCT lpDrawItemStruct)
             menu->DrawItem(lpDrawItemStruct);
             return;
         }
+    }
+    else if (CWnd* control = FromHandlePermanent(lpDrawItemStruct->hwndItem))
+    {
+        // An owner-drawn control draws itself.
+        if (control->OnChildNotify(WM_DRAWITEM, static_cast<WPARAM>(nIDCtl),
+                                   reinterpret_cast<LPARAM>(lpDrawItemStruct), nullptr))
+            return;
     }
     DefWindowProc(WM_DRAWITEM, static_cast<WPARAM>(nIDCtl), reinterpret_cast<LPARAM>(lpDrawItemStruct));
 }

@@ -53,6 +53,8 @@ public:
     // A control's chance to handle its own notification before its parent.
     virtual BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult);
     virtual void PostNcDestroy() {}
+    // Called before the window's messages start coming to this object.
+    virtual void PreSubclassWindow() {}
 
     CWnd* GetParent() const;
     CMenu* GetMenu() const;
@@ -83,6 +85,10 @@ public:
     }
     BOOL KillTimer(UINT_PTR nIDEvent) { return ::KillTimer(m_hWnd, nIDEvent); }
     BOOL EnableWindow(BOOL enable = TRUE) { return ::EnableWindow(m_hWnd, enable); }
+    DWORD GetStyle() const { return static_cast<DWORD>(::GetWindowLongA(m_hWnd, GWL_STYLE)); }
+    // Removes then adds style bits; with nFlags, SetWindowPos applies them (SWP_FRAMECHANGED ...).
+    BOOL ModifyStyle(DWORD dwRemove, DWORD dwAdd, UINT nFlags = 0);
+    CWnd* SetFocus() { return FromHandle(::SetFocus(m_hWnd)); }
 
     // The procedure of every window that has an object here.
     static LRESULT CALLBACK AfxWndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
