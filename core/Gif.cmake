@@ -5,20 +5,8 @@ target_link_libraries(wispui_gif PUBLIC ruvo_platform)
 
 # giflib's sample GIFs with its giftext and gifclrmp dumps, which scripts/setup.sh
 # fetches into the cache (the newest unpacked version there is taken).
-if(DEFINED ENV{RUVO_CACHE})
-  set(gif_cache $ENV{RUVO_CACHE})
-else()
-  set(gif_cache /var/cache/ruvo)
-endif()
-file(GLOB gif_giflib_pics LIST_DIRECTORIES true ${gif_cache}/src/giflib-*/pic)
-if(gif_giflib_pics)
-  list(SORT gif_giflib_pics COMPARE NATURAL ORDER DESCENDING)
-  list(GET gif_giflib_pics 0 gif_giflib_pic)
-  get_filename_component(GIFLIB_SOURCE_DIR ${gif_giflib_pic} DIRECTORY)
-else()
-  set(GIFLIB_SOURCE_DIR ${gif_cache}/src/giflib)
-  message(WARNING "giflib's sources are not in ${gif_cache}/src: run scripts/setup.sh")
-endif()
+ruvo_cache_source(gif_giflib_pic giflib-*/pic)
+get_filename_component(GIFLIB_SOURCE_DIR ${gif_giflib_pic} DIRECTORY)
 
 ruvo_add_test(wispui_gif_tests
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/GifBlockWalkerTest.cpp

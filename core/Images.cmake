@@ -3,27 +3,9 @@
 # libjpeg-turbo's test images (through djpeg) and giflib's samples, from the
 # cache that scripts/setup.sh fills (the newest unpacked version of each).
 if(RUVO_WINDOWS)
-  if(DEFINED ENV{RUVO_CACHE})
-    set(images_cache $ENV{RUVO_CACHE})
-  else()
-    set(images_cache /var/cache/ruvo)
-  endif()
-
-  function(images_newest out pattern)
-    file(GLOB found LIST_DIRECTORIES true ${images_cache}/src/${pattern})
-    if(found)
-      list(SORT found COMPARE NATURAL ORDER DESCENDING)
-      list(GET found 0 newest)
-    else()
-      set(newest ${images_cache}/src/missing)
-      message(WARNING "${pattern} is not in ${images_cache}/src: run scripts/setup.sh")
-    endif()
-    set(${out} ${newest} PARENT_SCOPE)
-  endfunction()
-
-  images_newest(IMAGES_PNGSUITE libpng1.6-*/contrib/pngsuite)
-  images_newest(IMAGES_JPEG libjpeg-turbo-*/testimages)
-  images_newest(IMAGES_GIFLIB giflib-*/pic)
+  ruvo_cache_source(IMAGES_PNGSUITE libpng1.6-*/contrib/pngsuite)
+  ruvo_cache_source(IMAGES_JPEG libjpeg-turbo-*/testimages)
+  ruvo_cache_source(IMAGES_GIFLIB giflib-*/pic)
   get_filename_component(IMAGES_GIFLIB ${IMAGES_GIFLIB} DIRECTORY)
 
   set(images_jpeg_reference ${CMAKE_CURRENT_BINARY_DIR}/wispui_image_testorig.ppm)
