@@ -100,7 +100,9 @@ def microsocks(state_dir: str, name: str, port: int) -> list[str]:
 
 def tinyproxy(auth: bool) -> Callable[[str, str, int], list[str]]:
     def command(state_dir: str, name: str, port: int) -> list[str]:
-        filter_file = os.path.join(state_dir, "tinyproxy.filter")
+        # A filter file of its own: a daemon that read the file while another one was writing it would deny
+        # every target (FilterDefaultDeny).
+        filter_file = os.path.join(state_dir, f"{name}.filter")
         shutil.copyfile(os.path.join(HERE, "tinyproxy.filter"), filter_file)
         conf = fill("tinyproxy.conf.in", os.path.join(state_dir, f"{name}.conf"),
                     {"PORT": str(port), "FILTER": filter_file,
