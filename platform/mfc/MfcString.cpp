@@ -215,12 +215,22 @@ int CString::CompareNoCase(LPCSTR text) const
 {
     const char* left = m_text.c_str();
     const char* right = text ? text : "";
-    for (;; ++left, ++right)
+    for (;;)
     {
-        char a = FoldAscii(*left, false);
-        char b = FoldAscii(*right, false);
+        // A double-byte character is compared as it stands: its trail byte
+        // may look like an ASCII letter but is none.
+        int width = IsLeadByte(*left) && left[1] != '\0' ? 2 : 1;
+        char a = width == 1 ? FoldAscii(*left, false) : *left;
+        char b = width == 1 ? FoldAscii(*right, false) : *right;
+        if (a == b && width == 2)
+        {
+            a = left[1];
+            b = right[1];
+        }
         if (a != b || a == '\0')
             return static_cast<unsigned char>(a) - static_cast<unsigned char>(b);
+        left += width;
+        right += width;
     }
 }
 

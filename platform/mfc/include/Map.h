@@ -11,6 +11,9 @@ class CMap
 public:
     explicit CMap(int = 10) {}
 
+    // The table grows by itself here, so a hash size changes nothing.
+    void InitHashTable(UINT, BOOL = TRUE) {}
+
     int GetCount() const { return static_cast<int>(m_map.size()); }
     int GetSize() const { return GetCount(); }
     BOOL IsEmpty() const { return m_map.empty(); }

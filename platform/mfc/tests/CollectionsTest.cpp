@@ -18,6 +18,10 @@ TEST(CString, DoubleByteTextIsSearchedByCharacters)
     upper.MakeUpper();
     EXPECT_STREQ("AB\xD6\xD0" "CD", upper) << "double-byte characters are left alone";
     EXPECT_EQ(0, CString("Abc").CompareNoCase("aBC"));
+    // 0x81 0x41 and 0x81 0x61 are two characters: their trail bytes are not letters.
+    EXPECT_NE(0, CString("\x81\x41").CompareNoCase("\x81\x61"));
+    EXPECT_EQ(0, CString("C:\\\xC6\xA4\xB7\xF4\\Skin.INI").CompareNoCase("c:\\\xC6\xA4\xB7\xF4\\skin.ini"));
+    EXPECT_GT(0, CString("ab").CompareNoCase("AbC"));
 }
 
 TEST(CString, FormatTrimAndSlices)
