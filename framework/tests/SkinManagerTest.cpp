@@ -5,6 +5,7 @@
 #include "SkinManager.h"
 
 #include "AppPaths.h"
+#include "SkinTestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -13,63 +14,11 @@
 #include <string>
 #include <vector>
 
+using namespace skintest;
+
 namespace
 {
 const char JOURNAL_VARIABLE[] = "RUVO_SHEEN_JOURNAL";
-
-std::string Text(const CString& text)
-{
-    return std::string(static_cast<LPCSTR>(text), text.GetLength());
-}
-
-std::string ProgramFolder()
-{
-    char exe[MAX_PATH];
-    DWORD length = GetModuleFileNameA(nullptr, exe, MAX_PATH);
-    std::string folder(exe, length);
-    return folder.erase(folder.find_last_of('\\') + 1);
-}
-
-void WriteFile(const std::string& path, const std::string& text)
-{
-    std::ofstream file(path, std::ios::binary);
-    file << text;
-}
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-bool FileExists(const std::string& path)
-{
-    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
-void RemoveTree(const std::string& folder)
-{
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
-    if (search != INVALID_HANDLE_VALUE)
-    {
-        do
-        {
-            std::string name = found.cFileName;
-            if (name == "." || name == "..")
-                continue;
-            std::string path = folder + "\\" + name;
-            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                RemoveTree(path);
-            else
-                DeleteFileA(path.c_str());
-        } while (FindNextFileA(search, &found));
-        FindClose(search);
-    }
-    RemoveDirectoryA(folder.c_str());
-}
 
 // A 16 x 16 icon of 32 bits a pixel: a directory entry, the image's header
 // (twice the height, for the mask), its pixels and an empty AND mask.
