@@ -38,6 +38,11 @@ CWinThread* CWinThread::GetCurrent()
     return app && app->m_nThreadID == GetCurrentThreadId() ? app : nullptr;
 }
 
+CWinThread* AfxGetThread()
+{
+    return CWinThread::GetCurrent();
+}
+
 BOOL CWinThread::CreateThread(DWORD dwCreateFlags, UINT nStackSize)
 {
     unsigned threadId = 0;

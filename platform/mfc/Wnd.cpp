@@ -1,6 +1,9 @@
 #include "Wnd.h"
 
+#include "FrameWnd.h"
+#include "Gdi.h"
 #include "Menu.h"
+#include "WinThread.h"
 #include "WndCreation.h"
 
 #include <cstdio>
@@ -25,8 +28,18 @@ struct WindowThreadState
     std::unordered_map<HWND, CWnd*> temporary;
     CWnd* creating = nullptr;
     HHOOK creationHook = nullptr;
+    const CWnd* finalDestroyed = nullptr;   // the last object whose window went; never dereferenced
 };
 thread_local WindowThreadState t_windows;
+
+// The message each thread is handling, for Default().
+struct CurrentMessage
+{
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+};
+thread_local CurrentMessage t_current = {};
 
 const char DEFAULT_CLASS[] = "AfxWnd";
 
@@ -51,6 +64,11 @@ void AfxHookWindowCreate(CWnd* window)
 {
     t_windows.creating = window;
     t_windows.creationHook = SetWindowsHookExA(WH_CBT, CreationHook, nullptr, GetCurrentThreadId());
+}
+
+bool AfxWindowWentDuringCreate(const CWnd* window)
+{
+    return t_windows.finalDestroyed == window;
 }
 
 void AfxUnhookWindowCreate()
@@ -82,6 +100,19 @@ LPCSTR AfxRegisterWndClass(UINT nClassStyle, HCURSOR hCursor, HBRUSH hbrBackgrou
     if (!RegisterClassA(&windowClass) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
         return DEFAULT_CLASS;
     return s_names.insert(name).first->c_str();
+}
+
+const CWnd CWnd::wndTop = CWnd::MakeSpecial(HWND_TOP);
+const CWnd CWnd::wndBottom = CWnd::MakeSpecial(HWND_BOTTOM);
+const CWnd CWnd::wndTopMost = CWnd::MakeSpecial(HWND_TOPMOST);
+const CWnd CWnd::wndNoTopMost = CWnd::MakeSpecial(HWND_NOTOPMOST);
+
+CWnd CWnd::MakeSpecial(HWND hWnd)
+{
+    CWnd special;
+    special.m_hWnd = hWnd;
+    special.m_bTemporary = true;
+    return special;
 }
 
 CWnd::~CWnd()
@@ -173,11 +204,11 @@ HWND CWnd::UnsubclassWindow()
 }
 
 BOOL CWnd::Create(LPCSTR lpszClassName, LPCSTR lpszWindowName, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd,
-                  UINT nID, void*)
+                  UINT nID, void* pContext)
 {
     return CreateEx(0, lpszClassName, lpszWindowName, dwStyle | WS_CHILD, rect.left, rect.top,
                     rect.right - rect.left, rect.bottom - rect.top, pParentWnd ? pParentWnd->m_hWnd : nullptr,
-                    reinterpret_cast<HMENU>(static_cast<UINT_PTR>(nID)));
+                    reinterpret_cast<HMENU>(static_cast<UINT_PTR>(nID)), pContext);
 }
 
 BOOL CWnd::CreateEx(DWORD dwExStyle, LPCSTR lpszClassName, LPCSTR lpszWindowName, DWORD dwStyle, int x, int y,
@@ -200,10 +231,12 @@ BOOL CWnd::CreateEx(DWORD dwExStyle, LPCSTR lpszClassName, LPCSTR lpszWindowName
         return FALSE;
 
     AfxHookWindowCreate(this);
+    t_windows.finalDestroyed = nullptr;
     HWND hWnd = CreateWindowExA(cs.dwExStyle, cs.lpszClass, cs.lpszName, cs.style, cs.x, cs.y, cs.cx, cs.cy,
                                 cs.hwndParent, cs.hMenu, cs.hInstance, cs.lpCreateParams);
     AfxUnhookWindowCreate();
-    if (!hWnd && m_hWnd)
+    // An object destroyed during creation may have deleted itself: not touched again.
+    if (!hWnd && !AfxWindowWentDuringCreate(this) && m_hWnd)
         Detach();
     return hWnd != nullptr;
 }
@@ -249,9 +282,80 @@ CWnd* CWnd::GetParent() const
     return FromHandle(::GetParent(m_hWnd));
 }
 
+CFrameWnd* CWnd::GetParentFrame() const
+{
+    for (HWND hWnd = ::GetParent(m_hWnd); hWnd; hWnd = ::GetParent(hWnd))
+    {
+        CWnd* window = FromHandlePermanent(hWnd);
+        if (window && window->IsKindOf(RUNTIME_CLASS(CFrameWnd)))
+            return static_cast<CFrameWnd*>(window);
+    }
+    return nullptr;
+}
+
 CMenu* CWnd::GetMenu() const
 {
     return CMenu::FromHandle(::GetMenu(m_hWnd));
+}
+
+BOOL CWnd::SetMenu(CMenu* menu)
+{
+    return ::SetMenu(m_hWnd, menu ? menu->m_hMenu : nullptr);
+}
+
+CMenu* CWnd::GetSystemMenu(BOOL revert) const
+{
+    return CMenu::FromHandle(::GetSystemMenu(m_hWnd, revert));
+}
+
+int CWnd::GetDlgItemText(int nID, CString& text) const
+{
+    HWND control = ::GetDlgItem(m_hWnd, nID);
+    int length = control ? ::GetWindowTextLengthA(control) : 0;
+    ::GetDlgItemTextA(m_hWnd, nID, text.GetBufferSetLength(length + 1), length + 1);
+    text.ReleaseBuffer();
+    return text.GetLength();
+}
+
+void CWnd::ScreenToClient(LPRECT rect) const
+{
+    ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<LPPOINT>(rect), 2);
+}
+
+void CWnd::ClientToScreen(LPRECT rect) const
+{
+    ::MapWindowPoints(m_hWnd, nullptr, reinterpret_cast<LPPOINT>(rect), 2);
+}
+
+void CWnd::SendMessageToDescendants(UINT message, WPARAM wParam, LPARAM lParam, BOOL deep, BOOL onlyPermanent) const
+{
+    for (HWND child = ::GetTopWindow(m_hWnd); child; child = ::GetNextWindow(child, GW_HWNDNEXT))
+    {
+        if (!onlyPermanent)
+            ::SendMessageA(child, message, wParam, lParam);
+        else if (CWnd* window = FromHandlePermanent(child))
+            window->WindowProc(message, wParam, lParam);
+        if (deep && ::GetTopWindow(child))
+        {
+            CWnd* childObject = FromHandle(child);
+            childObject->SendMessageToDescendants(message, wParam, lParam, deep, onlyPermanent);
+        }
+    }
+}
+
+LRESULT CWnd::Default()
+{
+    return DefWindowProc(t_current.message, t_current.wParam, t_current.lParam);
+}
+
+HBRUSH CWnd::OnCtlColor(CDC*, CWnd*, UINT)
+{
+    return reinterpret_cast<HBRUSH>(Default());
+}
+
+BOOL CWnd::OnEraseBkgnd(CDC*)
+{
+    return static_cast<BOOL>(Default());
 }
 
 CWnd* CWnd::GetDlgItem(int nID) const
@@ -289,6 +393,17 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult
         if (!lParam || !OnNotify(wParam, lParam, &result))
             return FALSE;
         *pResult = result;
+        return TRUE;
+    }
+    if (message >= WM_CTLCOLORMSGBOX && message <= WM_CTLCOLORSTATIC)
+    {
+        const AFX_MSGMAP_ENTRY* entry = FindEntry(GetMessageMap(), WM_CTLCOLOR, 0, 0);
+        if (!entry || entry->nSig != AfxSig_hDWw)
+            return FALSE;
+        *pResult = reinterpret_cast<LRESULT>(
+            (this->*reinterpret_cast<HBRUSH (CCmdTarget::*)(CDC*, CWnd*, UINT)>(entry->pfn))(
+                CDC::FromHandle(reinterpret_cast<HDC>(wParam)), FromHandle(reinterpret_cast<HWND>(lParam)),
+                message - WM_CTLCOLORMSGBOX));
         return TRUE;
     }
     const AFX_MSGMAP_ENTRY* entry = FindEntry(GetMessageMap(), message, 0, 0);
@@ -335,6 +450,13 @@ BOOL CWnd::CallMapHandler(const AFX_MSGMAP_ENTRY* entry, WPARAM wParam, LPARAM l
         return TRUE;
     case AfxSig_vwl:
         (this->*reinterpret_cast<void (CCmdTarget::*)(WPARAM, LPARAM)>(entry->pfn))(wParam, lParam);
+        return TRUE;
+    case AfxSig_bD:
+        *pResult = (this->*reinterpret_cast<BOOL (CCmdTarget::*)(CDC*)>(entry->pfn))(
+            CDC::FromHandle(reinterpret_cast<HDC>(wParam)));
+        return TRUE;
+    case AfxSig_vM:
+        (this->*entry->pfn)();
         return TRUE;
     case AfxSig_vOWNER:
         if (entry->nMessage == WM_DRAWITEM)
@@ -439,11 +561,19 @@ void CWnd::OnMeasureItem(int nIDCtl, LPMEASUREITEMSTRUCT lpMeasureItemStruct)
 
 void CWnd::OnFinalDestroy()
 {
+    // A thread whose main window is gone has nothing more to do.
+    CWinThread* thread = CWinThread::GetCurrent();
+    if (thread && thread->m_pMainWnd == this)
+    {
+        thread->m_pMainWnd = nullptr;
+        ::PostQuitMessage(0);
+    }
     // The window is gone: the object lets go of it and may delete itself.
     if (m_pfnSuper)
         SetWindowLongPtrA(m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_pfnSuper));
     m_pfnSuper = nullptr;
     Detach();
+    t_windows.finalDestroyed = this;
     PostNcDestroy();
 }
 
@@ -453,6 +583,8 @@ LRESULT CALLBACK CWnd::AfxWndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM
     if (!window)
         return ::DefWindowProcA(hWnd, message, wParam, lParam);
     LRESULT result = 0;
+    CurrentMessage outer = t_current;
+    t_current = {message, wParam, lParam};
     try
     {
         result = window->WindowProc(message, wParam, lParam);
@@ -462,6 +594,7 @@ LRESULT CALLBACK CWnd::AfxWndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM
         // No exception crosses a window procedure.
         result = 0;
     }
+    t_current = outer;
     if (message == WM_NCDESTROY && FromHandlePermanent(hWnd) == window)
         window->OnFinalDestroy();
     return result;

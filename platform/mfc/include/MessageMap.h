@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 class CCmdTarget;
+class CDC;
 class CWnd;
 
 // Message maps: tables of (message, code, id range, signature, handler) that
@@ -29,6 +30,9 @@ enum AfxSig : UINT
     AfxSig_vwww,        // void (UINT, UINT, UINT): keys
     AfxSig_vbw,         // void (BOOL, UINT): WM_SHOWWINDOW
     AfxSig_vOWNER,      // void (int, struct*): WM_DRAWITEM, WM_MEASUREITEM; the message returns TRUE
+    AfxSig_hDWw,        // HBRUSH (CDC*, CWnd*, UINT): WM_CTLCOLOR
+    AfxSig_bD,          // BOOL (CDC*): WM_ERASEBKGND
+    AfxSig_vM,          // void (): a message whose result is 0 (ON_MESSAGE_VOID)
 };
 
 struct AFX_MSGMAP_ENTRY
@@ -54,6 +58,11 @@ struct AFX_NOTIFY
     NMHDR* pNMHDR;
 };
 struct AFX_CMDHANDLERINFO;
+
+// The Win16 message under which MFC maps every WM_CTLCOLORxxx.
+#ifndef WM_CTLCOLOR
+#define WM_CTLCOLOR 0x0019
+#endif
 
 // Messages reflected back to the control that sent them.
 const UINT WM_REFLECT_BASE = 0xBC00;
@@ -122,6 +131,8 @@ protected: \
      AFX_HANDLER(BOOL (CCmdTarget::*)(NMHDR*, LRESULT*), memberFxn)},
 #define ON_MESSAGE(message, memberFxn) \
     {static_cast<UINT>(message), 0, 0, 0, AfxSig_lwl, AFX_HANDLER(LRESULT (CCmdTarget::*)(WPARAM, LPARAM), memberFxn)},
+#define ON_MESSAGE_VOID(message, memberFxn) \
+    {static_cast<UINT>(message), 0, 0, 0, AfxSig_vM, AFX_HANDLER(void (CCmdTarget::*)(), memberFxn)},
 #define ON_THREAD_MESSAGE(message, memberFxn) \
     {static_cast<UINT>(message), 0, 0, 0, AfxSig_vwl, AFX_HANDLER(void (CCmdTarget::*)(WPARAM, LPARAM), memberFxn)},
 
@@ -149,3 +160,9 @@ protected: \
 #define ON_WM_MEASUREITEM() \
     {WM_MEASUREITEM, 0, 0, 0, AfxSig_vOWNER, \
      AFX_HANDLER(void (CCmdTarget::*)(int, LPMEASUREITEMSTRUCT), OnMeasureItem)},
+// Every WM_CTLCOLORxxx message comes to the one WM_CTLCOLOR entry, with the
+// kind of control (CTLCOLOR_STATIC ...) as its last argument.
+#define ON_WM_CTLCOLOR() \
+    {WM_CTLCOLOR, 0, 0, 0, AfxSig_hDWw, AFX_HANDLER(HBRUSH (CCmdTarget::*)(CDC*, CWnd*, UINT), OnCtlColor)},
+#define ON_WM_ERASEBKGND() \
+    {WM_ERASEBKGND, 0, 0, 0, AfxSig_bD, AFX_HANDLER(BOOL (CCmdTarget::*)(CDC*), OnEraseBkgnd)},
