@@ -1,5 +1,7 @@
 #include "AsyncSocket.h"
 
+#include "ThreadState.h"
+
 #include <cstdlib>
 #include <map>
 
@@ -14,7 +16,12 @@ struct SocketThreadState
     HWND window = nullptr;
     std::map<SOCKET, CAsyncSocket*> sockets;
 };
-thread_local SocketThreadState t_state;
+// This thread's state.
+SocketThreadState& ThreadSockets()
+{
+    static CThreadState<SocketThreadState> s_state;
+    return s_state.Get();
+}
 
 LRESULT CALLBACK SocketWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -29,17 +36,17 @@ LRESULT CALLBACK SocketWindowProc(HWND window, UINT message, WPARAM wParam, LPAR
 
 HWND SocketWindow()
 {
-    if (!t_state.window)
+    if (!ThreadSockets().window)
     {
         WNDCLASSA windowClass = {};
         windowClass.lpfnWndProc = SocketWindowProc;
         windowClass.hInstance = GetModuleHandleA(nullptr);
         windowClass.lpszClassName = SOCKET_WINDOW_CLASS;
         RegisterClassA(&windowClass);   // fails harmlessly once registered
-        t_state.window = CreateWindowExA(0, SOCKET_WINDOW_CLASS, "", WS_POPUP, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                         GetModuleHandleA(nullptr), nullptr);
+        ThreadSockets().window = CreateWindowExA(0, SOCKET_WINDOW_CLASS, "", WS_POPUP, 0, 0, 0, 0, HWND_MESSAGE,
+                                                 nullptr, GetModuleHandleA(nullptr), nullptr);
     }
-    return t_state.window;
+    return ThreadSockets().window;
 }
 
 bool ResolveHost(LPCSTR host, in_addr& address)
@@ -70,7 +77,7 @@ BOOL CAsyncSocket::Create(UINT socketPort, int socketType, long events, LPCSTR s
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<u_short>(socketPort));
     address.sin_addr.s_addr = socketAddress ? inet_addr(socketAddress) : htonl(INADDR_ANY);
-    t_state.sockets[m_hSocket] = this;
+    ThreadSockets().sockets[m_hSocket] = this;
     if ((socketPort != 0 || socketAddress) &&
         bind(m_hSocket, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0)
     {
@@ -95,7 +102,7 @@ void CAsyncSocket::Close()
 {
     if (m_hSocket == INVALID_SOCKET)
         return;
-    t_state.sockets.erase(m_hSocket);
+    ThreadSockets().sockets.erase(m_hSocket);
     closesocket(m_hSocket);
     m_hSocket = INVALID_SOCKET;
 }
@@ -106,7 +113,7 @@ SOCKET CAsyncSocket::Detach()
     if (socket == INVALID_SOCKET)
         return socket;
     WSAAsyncSelect(socket, SocketWindow(), 0, 0);
-    t_state.sockets.erase(socket);
+    ThreadSockets().sockets.erase(socket);
     m_hSocket = INVALID_SOCKET;
     return socket;
 }
@@ -153,8 +160,8 @@ void CAsyncSocket::OnClose(int) {}
 
 bool CAsyncSocket::DispatchNotification(SOCKET socket, long event, int errorCode)
 {
-    auto it = t_state.sockets.find(socket);
-    if (it == t_state.sockets.end())
+    auto it = ThreadSockets().sockets.find(socket);
+    if (it == ThreadSockets().sockets.end())
         return false;
     CAsyncSocket* target = it->second;
     switch (event)

@@ -3,6 +3,7 @@
 #include "FrameWnd.h"
 #include "Gdi.h"
 #include "Menu.h"
+#include "ThreadState.h"
 #include "WinThread.h"
 #include "WndCreation.h"
 
@@ -30,7 +31,12 @@ struct WindowThreadState
     HHOOK creationHook = nullptr;
     const CWnd* finalDestroyed = nullptr;   // the last object whose window went; never dereferenced
 };
-thread_local WindowThreadState t_windows;
+// This thread's state.
+WindowThreadState& ThreadWindows()
+{
+    static CThreadState<WindowThreadState> s_state;
+    return s_state.Get();
+}
 
 // The message each thread is handling, for Default().
 struct CurrentMessage
@@ -45,13 +51,13 @@ const char DEFAULT_CLASS[] = "AfxWnd";
 
 LRESULT CALLBACK CreationHook(int code, WPARAM wParam, LPARAM lParam)
 {
-    if (code == HCBT_CREATEWND && t_windows.creating)
+    if (code == HCBT_CREATEWND && ThreadWindows().creating)
     {
-        CWnd* window = t_windows.creating;
-        t_windows.creating = nullptr;
+        CWnd* window = ThreadWindows().creating;
+        ThreadWindows().creating = nullptr;
         window->SubclassWindow(reinterpret_cast<HWND>(wParam));
     }
-    return CallNextHookEx(t_windows.creationHook, code, wParam, lParam);
+    return CallNextHookEx(ThreadWindows().creationHook, code, wParam, lParam);
 }
 
 LPCSTR DefaultClass()
@@ -62,21 +68,21 @@ LPCSTR DefaultClass()
 
 void AfxHookWindowCreate(CWnd* window)
 {
-    t_windows.creating = window;
-    t_windows.creationHook = SetWindowsHookExA(WH_CBT, CreationHook, nullptr, GetCurrentThreadId());
+    ThreadWindows().creating = window;
+    ThreadWindows().creationHook = SetWindowsHookExA(WH_CBT, CreationHook, nullptr, GetCurrentThreadId());
 }
 
 bool AfxWindowWentDuringCreate(const CWnd* window)
 {
-    return t_windows.finalDestroyed == window;
+    return ThreadWindows().finalDestroyed == window;
 }
 
 void AfxUnhookWindowCreate()
 {
-    if (t_windows.creationHook)
-        UnhookWindowsHookEx(t_windows.creationHook);
-    t_windows.creationHook = nullptr;
-    t_windows.creating = nullptr;
+    if (ThreadWindows().creationHook)
+        UnhookWindowsHookEx(ThreadWindows().creationHook);
+    ThreadWindows().creationHook = nullptr;
+    ThreadWindows().creating = nullptr;
 }
 
 LPCSTR AfxRegisterWndClass(UINT nClassStyle, HCURSOR hCursor, HBRUSH hbrBackground, HICON hIcon)
@@ -123,8 +129,8 @@ CWnd::~CWnd()
 
 CWnd* CWnd::FromHandlePermanent(HWND hWnd)
 {
-    auto it = t_windows.permanent.find(hWnd);
-    return it == t_windows.permanent.end() ? nullptr : it->second;
+    auto it = ThreadWindows().permanent.find(hWnd);
+    return it == ThreadWindows().permanent.end() ? nullptr : it->second;
 }
 
 CWnd* CWnd::FromHandle(HWND hWnd)
@@ -133,7 +139,7 @@ CWnd* CWnd::FromHandle(HWND hWnd)
         return nullptr;
     if (CWnd* window = FromHandlePermanent(hWnd))
         return window;
-    CWnd*& temporary = t_windows.temporary[hWnd];
+    CWnd*& temporary = ThreadWindows().temporary[hWnd];
     if (!temporary)
     {
         temporary = new CWnd;
@@ -145,12 +151,12 @@ CWnd* CWnd::FromHandle(HWND hWnd)
 
 void CWnd::DeleteTempMap()
 {
-    for (auto& entry : t_windows.temporary)
+    for (auto& entry : ThreadWindows().temporary)
     {
         entry.second->m_hWnd = nullptr;
         delete entry.second;
     }
-    t_windows.temporary.clear();
+    ThreadWindows().temporary.clear();
 }
 
 BOOL CWnd::Attach(HWND hWnd)
@@ -158,7 +164,7 @@ BOOL CWnd::Attach(HWND hWnd)
     if (!hWnd || m_hWnd || FromHandlePermanent(hWnd))
         return FALSE;
     m_hWnd = hWnd;
-    t_windows.permanent[hWnd] = this;
+    ThreadWindows().permanent[hWnd] = this;
     return TRUE;
 }
 
@@ -166,7 +172,7 @@ HWND CWnd::Detach()
 {
     HWND hWnd = m_hWnd;
     if (hWnd)
-        t_windows.permanent.erase(hWnd);
+        ThreadWindows().permanent.erase(hWnd);
     m_hWnd = nullptr;
     return hWnd;
 }
@@ -231,7 +237,7 @@ BOOL CWnd::CreateEx(DWORD dwExStyle, LPCSTR lpszClassName, LPCSTR lpszWindowName
         return FALSE;
 
     AfxHookWindowCreate(this);
-    t_windows.finalDestroyed = nullptr;
+    ThreadWindows().finalDestroyed = nullptr;
     HWND hWnd = CreateWindowExA(cs.dwExStyle, cs.lpszClass, cs.lpszName, cs.style, cs.x, cs.y, cs.cx, cs.cy,
                                 cs.hwndParent, cs.hMenu, cs.hInstance, cs.lpCreateParams);
     AfxUnhookWindowCreate();
@@ -573,7 +579,7 @@ void CWnd::OnFinalDestroy()
         SetWindowLongPtrA(m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_pfnSuper));
     m_pfnSuper = nullptr;
     Detach();
-    t_windows.finalDestroyed = this;
+    ThreadWindows().finalDestroyed = this;
     PostNcDestroy();
 }
 
