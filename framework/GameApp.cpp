@@ -35,6 +35,13 @@ const char SERVER_FAILED[] = "无法连接游戏服务器，请稍后再试。";
 const DWORD CONNECT_FAILED_PAUSE = 2000;
 const DWORD VERSION_FAILED_PAUSE = 3000;
 
+int SystemScreenWidth()
+{
+    return ::GetSystemMetrics(SM_CXSCREEN);
+}
+
+CGameApp::ScreenWidthFn g_pfnScreenWidth = SystemScreenWidth;
+
 // The rich-edit library stays loaded for the whole run once it is.
 BOOL LoadRichEditLibrary()
 {
@@ -45,6 +52,11 @@ BOOL LoadRichEditLibrary()
 }
 }
 
+void CGameApp::SetScreenWidthSource(ScreenWidthFn source)
+{
+    g_pfnScreenWidth = source ? source : SystemScreenWidth;
+}
+
 CGameApp* GetGameApp()
 {
     return dynamic_cast<CGameApp*>(AfxGetApp());
@@ -52,7 +64,7 @@ CGameApp* GetGameApp()
 
 CGameApp::CGameApp(LPCSTR appName, int defaultPort, int versionMajor, int versionMinor)
     : CWinApp(appName),
-      m_bSmallScreen(::GetSystemMetrics(SM_CXSCREEN) <= SMALL_SCREEN_WIDTH),
+      m_bSmallScreen(g_pfnScreenWidth() <= SMALL_SCREEN_WIDTH),
       m_nVersionMajor(versionMajor),
       m_nVersionMinor(versionMinor),
       m_nDefaultPort(defaultPort),

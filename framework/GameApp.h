@@ -29,6 +29,11 @@ public:
     // Starts the program again first when a relaunch was asked for.
     ~CGameApp() override;
 
+    // Test seam: where the screen's width comes from at construction
+    // (GetSystemMetrics(SM_CXSCREEN) unless replaced; null restores it).
+    typedef int (*ScreenWidthFn)();
+    static void SetScreenWidthSource(ScreenWidthFn source);
+
     BOOL InitInstance() override;
     int ExitInstance() override;
 

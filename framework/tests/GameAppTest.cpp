@@ -97,6 +97,30 @@ TEST_F(GameAppTest, ItStartsWithNothingButTableAndSeatUnknown)
     EXPECT_EQ(0, m_app.GetPortraits().GetImageCount());
 }
 
+int g_screenWidth = 0;
+int ScreenWidth()
+{
+    return g_screenWidth;
+}
+
+TEST(GameApp, AScreenAtMost800PixelsWideIsSmall)
+{
+    struct Case
+    {
+        int width;
+        BOOL small;
+    };
+    const Case cases[] = {{800, TRUE}, {801, FALSE}, {640, TRUE}, {1280, FALSE}};
+    for (const Case& test : cases)
+    {
+        g_screenWidth = test.width;
+        CGameApp::SetScreenWidthSource(ScreenWidth);
+        CTestGameApp app;
+        CGameApp::SetScreenWidthSource(nullptr);
+        EXPECT_EQ(test.small, app.IsSmallScreen()) << test.width << " pixels";
+    }
+}
+
 TEST_F(GameAppTest, TheCommandLineFillsTheAccessors)
 {
     m_app.SetResumeGame(TRUE);
