@@ -21,6 +21,7 @@ come from the environment):
 from __future__ import annotations
 
 import argparse
+import configparser
 import os
 import queue
 import shutil
@@ -38,6 +39,7 @@ WM_CLOSE = 0x0010
 WM_CLIENT_STATUS = 0x8001
 WM_CLIENT_RELAUNCH = 0x8002
 WM_CLIENT_MESSAGE = 0x8003
+WM_CLIENT_TELL_LOBBY = 0x8004
 DEFAULT_PORT = 21325
 EXIT_NOTICE_SIZE = 188
 
@@ -387,6 +389,62 @@ def timed_dialog(args, lobby: LobbySession) -> None:
     lobby.wait('exit', lambda event: event.number('pid') == pid)
 
 
+
+
+def lobby_key(args) -> bytes:
+    """The lobby key of the client's game settings."""
+    settings = configparser.ConfigParser(strict=False, interpolation=None)
+    settings.read(os.path.join(os.path.dirname(args.client), 'AppBaseClient.ini'), encoding='latin-1')
+    return bytes.fromhex(settings['KEYS']['Lobby'])
+
+
+def lobby_payloads(args) -> list[tuple[int, bytes]]:
+    """The lobby's four payloads for the client's table, as the lobby has them
+    before it enciphers them."""
+    sys.path.insert(0, args.tools)
+    import tablefixture
+    table = tablefixture.build(tablefixture.ROOM, tablefixture.SEATED, tablefixture.SPECTATORS)
+    joined = tablefixture.pack_fields(tablefixture.USER_SIZE, tablefixture.USER_FIELDS,
+                                      dict(user_id=2003, name='frank', seat=1, spectator=1))
+    quitting = struct.pack('<4i', args.lobby_window, 1002, 2, 1)
+    shown = tablefixture.pack_fields(tablefixture.USER_SIZE, tablefixture.USER_FIELDS,
+                                     dict(user_id=1003, name='carol', seat=2))
+    return [(1, table), (4, joined), (6, quitting), (7, shown)]
+
+
+def payloads_arrive(args, lobby: LobbySession) -> None:
+    sys.path.insert(0, args.tools)
+    import nepwire
+    pid = lobby.start(fields_line(lobby.window))
+    game = lobby.wait('game_window')
+    args.lobby_window = lobby.window
+    key = lobby_key(args)
+    payloads = lobby_payloads(args)
+    for kind, plain in payloads:
+        padded = plain + bytes(-len(plain) % 16)
+        lobby.command('send %d %s' % (kind, nepwire.aes_ecb_encrypt(key, padded).hex()))
+        sent = lobby.wait('sent', lambda event: event.number('type') == kind)
+        check(sent.number('delivered') == 1 and sent.number('result') == 1, 'the client took type %d' % kind)
+    received = wait_journal(args, 'copydata', len(payloads))
+    check(len(received) == len(payloads), 'every payload reached the window: %r' % received)
+    for (kind, plain), line in zip(payloads, received):
+        values = dict(word.split('=', 1) for word in line.split())
+        check(values['type'] == str(kind), 'type %s, expected %d' % (values['type'], kind))
+        check(int(values['size']) == len(plain) + (-len(plain) % 16), 'whole blocks of type %d' % kind)
+        check(values['from'] == str(lobby.window), 'from the lobby\'s window')
+        check(values['deciphered'] == '1', 'deciphered')
+        deciphered = bytes.fromhex(values['plain'])
+        check(deciphered[:len(plain)] == plain, 'type %d deciphers to what the lobby had' % kind)
+
+    lobby.command('post %d 41 0' % WM_CLIENT_TELL_LOBBY)
+    relay = lobby.wait('relay')
+    check(relay.number('wparam') == game.number('wparam') and relay.number('lparam') == 41, 'the relay')
+    shown = lobby.wait('show_user')
+    check(shown.number('wparam') == game.number('wparam') and shown.number('lparam') == 42, 'the user')
+    lobby.command('post %d 0 0' % WM_CLOSE)
+    lobby.wait('exit', lambda event: event.number('pid') == pid)
+
+
 CASES: dict[str, Case] = {
     'FewerThanNineFieldsAnsweredNo': Case(question_answered('no', eight_fields)),
     'FewerThanNineFieldsAnsweredYesStartsTheLobby': Case(question_answered('yes', eight_fields)),
@@ -412,6 +470,8 @@ CASES: dict[str, Case] = {
     'ARelaunchedSpectatorStaysASpectator': Case(relaunch(1), script='connect=ok;version=ok'),
     'AStatusTextForSecondsGoesAway': Case(status_for_seconds, script='connect=ok;version=ok'),
     'ATimedQuestionAnswersCancelByItself': Case(timed_dialog, script='connect=ok;version=ok'),
+    'TheLobbysPayloadsArriveEncipheredAndItsMessagesAreRecorded': Case(
+        payloads_arrive, script='connect=ok;version=ok'),
 }
 
 
@@ -453,6 +513,8 @@ def main() -> int:
     parser.add_argument('--client')
     parser.add_argument('--work-dir')
     parser.add_argument('--case', choices=sorted(CASES))
+    parser.add_argument('--tools', default=os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..',
+                                                        'tools'))
     args = parser.parse_args()
     if args.list:
         print('\n'.join(CASES))
