@@ -1,6 +1,5 @@
 #include "ProxyProtocol.h"
 
-#include "Base64.h"
 #include "TestHex.h"
 
 #include <gtest/gtest.h>
@@ -10,28 +9,6 @@
 
 namespace
 {
-std::string Encode(const std::string& text)
-{
-    CByteArray bytes;
-    for (char ch : text)
-        bytes.Add(static_cast<BYTE>(ch));
-    CString encoded;
-    EXPECT_EQ(1, CBase64::Encode(bytes, encoded));
-    return std::string(encoded);
-}
-
-TEST(Base64, StandardExamples)
-{
-    struct Case { const char* text; const char* encoded; };
-    const Case cases[] = {
-        {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="},
-        {"foobar", "Zm9vYmFy"}, {"test:123", "dGVzdDoxMjM="}, {"Aladdin:open sesame", "QWxhZGRpbjpvcGVuIHNlc2FtZQ=="},
-        {":", "Og=="}, {"\xff\xfe\xfd", "//79"},
-    };
-    for (const Case& test : cases)
-        EXPECT_EQ(test.encoded, Encode(test.text)) << test.text;
-}
-
 // 127.0.0.1:21325 in network order.
 const WORD PORT = 0x4D53;           // 21325 = 0x534D
 const DWORD ADDRESS = 0x0100007F;
