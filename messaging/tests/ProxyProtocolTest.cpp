@@ -36,6 +36,30 @@ TEST(ProxyProtocol, SocksRequestBytes)
     }
 }
 
+TEST(ProxyProtocol, ListenRequestBytes)
+{
+    struct Case { const char* name; bool socks5; DWORD address; const char* host; const char* expected; };
+    const Case cases[] = {
+        {"socks4, for an address", false, ADDRESS, "", "0402534d7f00000100"},
+        {"socks4, for any host", false, 0, "", "0402534d0000000000"},
+        {"socks4a, for a name", false, 0, "game.test", "0402534d0000000100" "67616d652e74657374" "00"},
+        {"socks5, for an address", true, ADDRESS, "", "050200017f000001534d"},
+        {"socks5, for any host", true, 0, "", "0502000100000000534d"},
+        {"socks5, for a name", true, 0, "game.test", "05020003096761" "6d652e74657374534d"},
+    };
+    for (const Case& test : cases)
+    {
+        std::string request;
+        bool built = test.socks5 ? ProxyProtocol::Socks5Request(PROXY_COMMAND_BIND, PORT, test.address, test.host, request)
+                                 : ProxyProtocol::Socks4Request(PROXY_COMMAND_BIND, PORT, test.address, test.host, request);
+        ASSERT_TRUE(built) << test.name;
+        EXPECT_EQ(test.expected, Hex(request)) << test.name;
+    }
+    std::string request;
+    EXPECT_FALSE(ProxyProtocol::Socks4Request(PROXY_COMMAND_CONNECT, PORT, 0, "", request))
+        << "a connect names its target";
+}
+
 TEST(ProxyProtocol, Socks5GreetingAndCredentials)
 {
     EXPECT_EQ("050100", Hex(ProxyProtocol::Socks5Greeting(false)));
