@@ -306,6 +306,19 @@ class ServerBytesTest(ServerTestCase):
         self.ok(ctl, f"notify {WORDS_TEXT} -")
         self.assertEqual((client.messages(1)[0].seq), 10)
 
+    def test_dup_repeats_one_frame(self):
+        ctl, client = self.open()
+        self.ok(ctl, f"reply 7 {WORDS_TEXT} {BIG.hex()} dup=2")
+        frames = client.frames(4)
+        self.assertEqual([(f.type, f.seq, f.msg_id, f.piece_index, f.last) for f in map(nw.parse_frame, frames)],
+                         [(2, 1, 7, 1, False), (2, 2, 7, 2, False), (2, 2, 7, 2, False), (2, 3, 7, 3, True)])
+        self.assertEqual(frames[1], frames[2])
+        for bad in ("dup=4", "dup=0", "dup=2 drop=1", "dup=1 swap"):
+            with self.subTest(bad):
+                self.assertRegex(ctl.cmd(f"reply 7 {WORDS_TEXT} {BIG.hex()} {bad}"), "^fail ")
+        self.ok(ctl, f"notify {WORDS_TEXT} -")
+        self.assertEqual(client.messages(1)[0].seq, 4, "refused commands use up no number")
+
     def test_hand_made_bytes(self):
         ctl, client = self.open()
         words = (1, 5, 0, 0, 0, 0, 9, 2, 0, 0, 1, 0, 0)

@@ -1,6 +1,7 @@
 #include "AsyncSocket.h"
 
 #include <map>
+#include <vector>
 
 namespace
 {
@@ -39,6 +40,25 @@ HWND SocketWindow()
                                          GetModuleHandleA(nullptr), nullptr);
     }
     return t_state.window;
+}
+
+// Notifications already queued for a socket that leaves this thread are
+// dropped: a socket created next may get the same handle value, and an old
+// FD_READ or FD_CONNECT would reach it as its own.
+void DropQueuedNotifications(SOCKET socket)
+{
+    HWND window = t_state.window;
+    if (!window)
+        return;
+    std::vector<MSG> others;
+    MSG message;
+    while (PeekMessageA(&message, window, WM_SOCKET_NOTIFY, WM_SOCKET_NOTIFY, PM_REMOVE))
+    {
+        if (static_cast<SOCKET>(message.wParam) != socket)
+            others.push_back(message);
+    }
+    for (const MSG& kept : others)
+        PostMessageA(window, WM_SOCKET_NOTIFY, kept.wParam, kept.lParam);
 }
 
 bool ResolveHost(LPCSTR host, in_addr& address)
@@ -96,7 +116,17 @@ void CAsyncSocket::Close()
         return;
     t_state.sockets.erase(m_hSocket);
     closesocket(m_hSocket);
+    DropQueuedNotifications(m_hSocket);
     m_hSocket = INVALID_SOCKET;
+}
+
+BOOL CAsyncSocket::Attach(SOCKET socket, long events)
+{
+    if (socket == INVALID_SOCKET)
+        return FALSE;
+    m_hSocket = socket;
+    t_state.sockets[m_hSocket] = this;
+    return AsyncSelect(events);
 }
 
 SOCKET CAsyncSocket::Detach()
@@ -106,6 +136,7 @@ SOCKET CAsyncSocket::Detach()
         return socket;
     WSAAsyncSelect(socket, SocketWindow(), 0, 0);
     t_state.sockets.erase(socket);
+    DropQueuedNotifications(socket);
     m_hSocket = INVALID_SOCKET;
     return socket;
 }
@@ -141,6 +172,34 @@ int CAsyncSocket::Send(const void* buffer, int length, int flags)
 BOOL CAsyncSocket::GetPeerName(SOCKADDR* address, int* addressLength)
 {
     return getpeername(m_hSocket, address, addressLength) == 0;
+}
+
+BOOL CAsyncSocket::GetSockName(SOCKADDR* address, int* addressLength)
+{
+    return getsockname(m_hSocket, address, addressLength) == 0;
+}
+
+BOOL CAsyncSocket::Listen(int connectionBacklog)
+{
+    return listen(m_hSocket, connectionBacklog) == 0;
+}
+
+BOOL CAsyncSocket::Accept(CAsyncSocket& connectedSocket, SOCKADDR* address, int* addressLength)
+{
+    if (connectedSocket.m_hSocket != INVALID_SOCKET)
+    {
+        WSASetLastError(WSAEINVAL);
+        return FALSE;
+    }
+    SOCKET accepted = accept(m_hSocket, address, addressLength);
+    if (accepted == INVALID_SOCKET)
+        return FALSE;
+    if (!connectedSocket.Attach(accepted, m_nEvents))
+    {
+        connectedSocket.Close();
+        return FALSE;
+    }
+    return TRUE;
 }
 
 void CAsyncSocket::OnReceive(int) {}
