@@ -122,7 +122,19 @@ DWORD CFlatButton::DrawTransparent(BOOL transparent, BOOL repaint)
 {
     m_transparent = transparent;
     m_background.DeleteObject();        // copied afresh at the next drawing
-    RepaintIf(repaint);
+    HWND parent = m_hWnd ? ::GetParent(m_hWnd) : nullptr;
+    if (repaint && parent)
+    {
+        // The parent paints under the button first, so that the copy is its own.
+        CRect place;
+        GetWindowRect(&place);
+        ::MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&place), 2);
+        ::RedrawWindow(parent, &place, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+    }
+    else
+    {
+        RepaintIf(repaint);
+    }
     return RESULT_OK;
 }
 
@@ -302,14 +314,9 @@ LRESULT CFlatButton::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         return OnSetCheck(wParam);
     case BM_GETCHECK:
         return m_checkBox && m_checked ? 1 : 0;
-    case WM_SIZE:
-    case WM_MOVE:
-        m_background.DeleteObject();    // the parent's pixels under the button are others now
-        break;
     case WM_SYSCOLORCHANGE:
     {
         LRESULT result = CButton::WindowProc(message, wParam, lParam);
-        m_background.DeleteObject();
         ResetColors(TRUE);
         return result;
     }

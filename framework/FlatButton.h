@@ -80,7 +80,9 @@ public:
     DWORD DrawBorder(BOOL enable, BOOL repaint = TRUE);
     // FALSE: hover is shown only while a window of the program is active.
     DWORD SetAlwaysTrack(BOOL always);
-    // TRUE: the background is the parent's, copied from under the button.
+    // TRUE: the background is the parent's, copied from under the button at
+    // its next drawing (the parent first repaints there, unless repaint is
+    // FALSE); call it again when the parent's background changes.
     DWORD DrawTransparent(BOOL transparent, BOOL repaint = TRUE);
     DWORD SetAlign(BYTE align, BOOL repaint = TRUE);
     DWORD SetPressedStyle(BYTE style, BOOL repaint = TRUE);
@@ -160,8 +162,8 @@ private:
     CRect PlaceImage(BOOL hasCaption, const CRect& itemRect, CRect& captionRect, int width, int height,
                      BOOL pressed) const;
     void PaintFrame(CDC* dc, CRect& rect, BOOL pressed);
-    void PaintParentBackground(CDC* dc, const CRect& rect);
-    void CopyParentBackground(CDC* dc, int width, int height);
+    BOOL PaintParentBackground(CDC* dc, const CRect& rect);
+    void CopyParentBackground(int width, int height);
 
     BOOL m_flat;
     BOOL m_drawBorder;

@@ -67,11 +67,8 @@ void CFlatButton::DrawItem(LPDRAWITEMSTRUCT drawItem)
 
 DWORD CFlatButton::PaintBackground(CDC* dc, const CRect& rect)
 {
-    if (m_transparent)
-    {
-        PaintParentBackground(dc, rect);
+    if (m_transparent && PaintParentBackground(dc, rect))
         return 0;
-    }
     COLORREF colour = m_colours[BACK_NORMAL];
     if (m_hovering || m_pressed)
         colour = m_colours[BACK_HOVER];
@@ -112,22 +109,27 @@ void CFlatButton::PaintFrame(CDC* dc, CRect& rect, BOOL pressed)
     rect.DeflateRect(1, 1);
 }
 
-void CFlatButton::PaintParentBackground(CDC* dc, const CRect& rect)
+BOOL CFlatButton::PaintParentBackground(CDC* dc, const CRect& rect)
 {
-    if (!m_background.m_hObject)
-        CopyParentBackground(dc, rect.Width(), rect.Height());
+    BITMAP size = {};
+    if (!m_background.m_hObject || !m_background.GetBitmap(&size) || size.bmWidth != rect.Width() ||
+        size.bmHeight != rect.Height())
+        CopyParentBackground(rect.Width(), rect.Height());
     CDC copy;
-    if (!m_background.m_hObject || !copy.CreateCompatibleDC(dc))
-        return;
+    if (!m_background.m_hObject || !copy.CreateCompatibleDC(nullptr))
+        return FALSE;
     CBitmap* old = copy.SelectObject(&m_background);
     dc->BitBlt(rect.left, rect.top, rect.Width(), rect.Height(), &copy, 0, 0, SRCCOPY);
     copy.SelectObject(old);
+    return TRUE;
 }
 
-// Taken once and kept until the button moves, resizes or the option is set
-// again: by then the pixels under the button are the button's own.
-void CFlatButton::CopyParentBackground(CDC* dc, int width, int height)
+// Taken at the first drawing, while the pixels under the button are still
+// the parent's (the button erases nothing), and kept: later they are the
+// button's own. DrawTransparent and a new size take it again.
+void CFlatButton::CopyParentBackground(int width, int height)
 {
+    m_background.DeleteObject();
     HWND parent = ::GetParent(m_hWnd);
     if (!parent || width <= 0 || height <= 0)
         return;
@@ -135,7 +137,7 @@ void CFlatButton::CopyParentBackground(CDC* dc, int width, int height)
     ::MapWindowPoints(m_hWnd, parent, &origin, 1);
     CClientDC parentDc(CWnd::FromHandle(parent));
     CDC copy;
-    if (!copy.CreateCompatibleDC(dc) || !m_background.CreateCompatibleBitmap(&parentDc, width, height))
+    if (!copy.CreateCompatibleDC(nullptr) || !m_background.CreateCompatibleBitmap(&parentDc, width, height))
         return;
     CBitmap* old = copy.SelectObject(&m_background);
     copy.BitBlt(0, 0, width, height, &parentDc, origin.x, origin.y, SRCCOPY);
@@ -199,7 +201,7 @@ void CFlatButton::PaintBitmap(CDC* dc, BOOL hasCaption, const CRect& itemRect, C
     int height = static_cast<int>(slot.height);
     CRect place = PlaceImage(hasCaption, itemRect, captionRect, width, height, pressed);
     CDC source;
-    if (!source.CreateCompatibleDC(dc))
+    if (!source.CreateCompatibleDC(nullptr))
         return;
     COLORREF oldBack = dc->SetBkColor(WHITE);
     COLORREF oldText = dc->SetTextColor(BLACK);

@@ -804,9 +804,10 @@ TEST_F(FlatButtonTest, TheClassicLookHasA3DBorderAndAFocusRectangle)
 TEST_F(FlatButtonTest, TheParentsBackgroundShowsThroughWhenTransparent)
 {
     UseTestColours();
+    ::UpdateWindow(m_parent);           // the button drawn once in its colour
     g_paintStripes = true;
     m_button.DrawTransparent(TRUE);
-    ::RedrawWindow(m_parent, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    ::UpdateWindow(m_parent);
 
     const int edge = STRIPE_EDGE - BUTTON_LEFT;
     for (bool hover : {false, true})
