@@ -1,5 +1,6 @@
 #include "Wnd.h"
 
+#include "Gdi.h"
 #include "Menu.h"
 #include "WndCreation.h"
 
@@ -14,6 +15,7 @@ IMPLEMENT_DYNCREATE(CWnd, CCmdTarget)
 BEGIN_MESSAGE_MAP(CWnd, CCmdTarget)
     ON_WM_DRAWITEM()
     ON_WM_MEASUREITEM()
+    ON_WM_CTLCOLOR()
 END_MESSAGE_MAP()
 
 namespace
@@ -292,7 +294,21 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult
         return TRUE;
     }
     const AFX_MSGMAP_ENTRY* entry = FindEntry(GetMessageMap(), message, 0, 0);
-    return entry && CallMapHandler(entry, wParam, lParam, pResult);
+    if (entry)
+        return CallMapHandler(entry, wParam, lParam, pResult);
+    if (message >= WM_CTLCOLORMSGBOX && message <= WM_CTLCOLORSTATIC)
+        return OnControlColorMessage(message, wParam, lParam, pResult);
+    return FALSE;
+}
+
+// A WM_CTLCOLORxxx that no class maps by its own number goes through the
+// maps as WM_CTLCOLOR, as in MFC.
+BOOL CWnd::OnControlColorMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult)
+{
+    AFX_CTLCOLOR control = {reinterpret_cast<HWND>(lParam), reinterpret_cast<HDC>(wParam),
+                            message - WM_CTLCOLORMSGBOX};
+    *pResult = WindowProc(WM_CTLCOLOR, 0, reinterpret_cast<LPARAM>(&control));
+    return TRUE;
 }
 
 BOOL CWnd::CallMapHandler(const AFX_MSGMAP_ENTRY* entry, WPARAM wParam, LPARAM lParam, LRESULT* pResult)
@@ -345,6 +361,25 @@ BOOL CWnd::CallMapHandler(const AFX_MSGMAP_ENTRY* entry, WPARAM wParam, LPARAM l
                 static_cast<int>(wParam), reinterpret_cast<LPMEASUREITEMSTRUCT>(lParam));
         *pResult = TRUE;
         return TRUE;
+    case AfxSig_hDWw:
+    {
+        const AFX_CTLCOLOR* control = reinterpret_cast<const AFX_CTLCOLOR*>(lParam);
+        if (!control)
+            return FALSE;
+        *pResult = reinterpret_cast<LRESULT>(
+            (this->*reinterpret_cast<HBRUSH (CCmdTarget::*)(CDC*, CWnd*, UINT)>(entry->pfn))(
+                CDC::FromHandle(control->hDC), FromHandle(control->hWnd), control->nCtlType));
+        return TRUE;
+    }
+    case AfxSig_hDw:
+    {
+        const AFX_CTLCOLOR* control = reinterpret_cast<const AFX_CTLCOLOR*>(lParam);
+        if (!control)
+            return FALSE;
+        *pResult = reinterpret_cast<LRESULT>((this->*reinterpret_cast<HBRUSH (CCmdTarget::*)(CDC*, UINT)>(entry->pfn))(
+            CDC::FromHandle(control->hDC), control->nCtlType));
+        return TRUE;
+    }
     default:
         return FALSE;
     }
@@ -396,6 +431,16 @@ BOOL CWnd::ReflectChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESUL
         AFX_NOTIFY notify = {pResult ? pResult : &ignored, header};
         return OnCmdMsg(0, static_cast<int>(MAKELONG(header->code, WM_REFLECT_BASE + WM_NOTIFY)), &notify, nullptr);
     }
+    if (message >= WM_CTLCOLORMSGBOX && message <= WM_CTLCOLORSTATIC)
+    {
+        AFX_CTLCOLOR control = {m_hWnd, reinterpret_cast<HDC>(wParam), message - WM_CTLCOLORMSGBOX};
+        LRESULT ignored = 0;
+        LRESULT* result = pResult ? pResult : &ignored;
+        *result = 0;
+        // A null brush from CtlColor leaves the colours to the parent.
+        return CWnd::OnWndMsg(WM_REFLECT_BASE + WM_CTLCOLOR, 0, reinterpret_cast<LPARAM>(&control), result) &&
+               *result != 0;
+    }
     return FALSE;
 }
 
@@ -437,6 +482,17 @@ void CWnd::OnMeasureItem(int nIDCtl, LPMEASUREITEMSTRUCT lpMeasureItemStruct)
     DefWindowProc(WM_MEASUREITEM, static_cast<WPARAM>(nIDCtl), reinterpret_cast<LPARAM>(lpMeasureItemStruct));
 }
 
+HBRUSH CWnd::OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor)
+{
+    UINT message = WM_CTLCOLORMSGBOX + nCtlColor;
+    WPARAM wParam = reinterpret_cast<WPARAM>(pDC ? pDC->m_hDC : nullptr);
+    LPARAM lParam = reinterpret_cast<LPARAM>(pWnd ? pWnd->m_hWnd : nullptr);
+    LRESULT result = 0;
+    if (pWnd && pWnd->m_hWnd && pWnd->OnChildNotify(message, wParam, lParam, &result))
+        return reinterpret_cast<HBRUSH>(result);
+    return reinterpret_cast<HBRUSH>(DefWindowProc(message, wParam, lParam));
+}
+
 void CWnd::OnFinalDestroy()
 {
     // The window is gone: the object lets go of it and may delete itself.
@@ -452,6 +508,10 @@ LRESULT CALLBACK CWnd::AfxWndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM
     CWnd* window = FromHandlePermanent(hWnd);
     if (!window)
         return ::DefWindowProcA(hWnd, message, wParam, lParam);
+    // The layer's own WM_CTLCOLOR forms carry a pointer that only it makes:
+    // a window message with one of their numbers is not one of them.
+    if (message == WM_CTLCOLOR || message == WM_REFLECT_BASE + WM_CTLCOLOR)
+        return window->DefWindowProc(message, wParam, lParam);
     LRESULT result = 0;
     try
     {

@@ -4,6 +4,7 @@
 #include "CmdTarget.h"
 #include "Geometry.h"
 
+class CDC;
 class CMenu;
 
 // CWnd: a window and its object. Windows made through Create/CreateEx or
@@ -100,11 +101,15 @@ protected:
     // items get the default processing.
     void OnDrawItem(int nIDCtl, LPDRAWITEMSTRUCT lpDrawItemStruct);
     void OnMeasureItem(int nIDCtl, LPMEASUREITEMSTRUCT lpMeasureItemStruct);
+    // A child's colours: the child's reflected CtlColor when it answers,
+    // else the default processing of the original WM_CTLCOLORxxx.
+    HBRUSH OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor);
 
     DECLARE_MESSAGE_MAP()
 
 private:
     BOOL ReflectChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult);
+    BOOL OnControlColorMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult);
     BOOL CallMapHandler(const AFX_MSGMAP_ENTRY* entry, WPARAM wParam, LPARAM lParam, LRESULT* pResult);
     void OnFinalDestroy();
     bool m_bTemporary = false;
