@@ -74,10 +74,6 @@ protected:
         m_hHost = CreateWindowExA(0, "WispAnimationTestHost", "", WS_POPUP, 0, 0, CLIENT_WIDTH, CLIENT_HEIGHT,
                                   nullptr, nullptr, nullptr, nullptr);
         ASSERT_NE(nullptr, m_hHost);
-        // Snapshots are drawn where the window was last painted: the whole client area after one paint.
-        IWispAnimation* first = Animation(0, 0, 1, 1);
-        Paint();
-        m_factory->ReleaseObject(first);
         g_hostMessages.clear();
     }
     void TearDown() override
@@ -311,6 +307,72 @@ TEST_F(WispAnimationTest, FadesStepByStepEveryOtherTickAndEndsAtTheNextPaint)
     }
 }
 
+// A fade and a zoom start from a snapshot of the children, taken when they
+// are asked for: whatever window of the program was painted last (here a
+// small dialog), the snapshot holds the whole animation.
+TEST_F(WispAnimationTest, SnapshotsHoldTheWholeAnimationWhicheverWindowWasPaintedLast)
+{
+    HWND dialog = CreateWindowExA(0, "WispAnimationTestHost", "", WS_POPUP, 0, 0, 20, 20, nullptr, nullptr,
+                                  nullptr, nullptr);
+    ASSERT_NE(nullptr, dialog);
+    IWispAnimation* mark = m_factory->CreateAnimation();
+    ASSERT_EQ(1, mark->Create(dialog, 0, 0, 5, 5));
+    CPixelCanvas dialogCanvas(20, 20);
+    struct Case
+    {
+        const char* name;
+        int zoom;
+        int green;      // the green channel far from the dialog's corner after one step
+    };
+    const Case cases[] = {{"fade in", 0, 85}, {"zoom", 1, 255}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        IWispAnimation* board = Picture(0, 0, CLIENT_WIDTH, CLIENT_HEIGHT, GREEN);
+        if (!c.zoom)
+            board->Fade(0, 0);
+        SendMessageA(dialog, WM_PAINT, reinterpret_cast<WPARAM>(dialogCanvas.Dc()), 0);
+        if (c.zoom)
+            ASSERT_EQ(1, board->Zoom(1, 0, nullptr, 1));
+        else
+            ASSERT_EQ(1, board->Fade(1, 3));
+        Tick(c.zoom ? 3 : 2);
+        Paint();
+        EXPECT_LE(std::abs(c.green - Channel(At(150, 100), 8)), 1) << std::hex << At(150, 100);
+        EXPECT_LE(std::abs(c.green - Channel(At(5, 5), 8)), 1) << std::hex << At(5, 5);
+        m_factory->ReleaseObject(board);
+    }
+    DestroyWindow(dialog);
+}
+
+// What is not in the client area is never drawn, yet its movements end.
+TEST_F(WispAnimationTest, AnAnimationOutsideTheClientAreaStillRaisesItsEndEvents)
+{
+    IWispAnimation* away = Picture(CLIENT_WIDTH + 50, 10, 10, 10, RED);
+    Listen(away, {wisp_ui::EVENT_MOVEEND, wisp_ui::EVENT_ZOOMEND, wisp_ui::EVENT_FADEEND});
+    ASSERT_EQ(1, away->MoveTo(CLIENT_WIDTH + 80, 10, 2, 1));
+    Tick(2);
+    Paint();    // the window is painted for the rest of what it shows
+    EXPECT_EQ(std::vector<int>{wisp_ui::EVENT_MOVEEND}, PumpEvents()) << "at the paint";
+    EXPECT_EQ(0, away->GetRunningFlags());
+
+    // Nothing else of the window needs a paint: the library's tick brings the end.
+    ASSERT_EQ(1, away->Zoom(1, 0, nullptr, 1));
+    Tick(3);
+    EXPECT_TRUE(PumpEvents().empty()) << "not before the tick after the end";
+    Tick(1);
+    EXPECT_EQ(std::vector<int>{wisp_ui::EVENT_ZOOMEND}, PumpEvents());
+    ASSERT_EQ(1, away->Zoom(0, 0, nullptr, 0));
+    EXPECT_EQ(wisp_ui::ANIM_RUNNING_ZOOM, away->GetRunningFlags()) << "until its event, as on the screen";
+    EXPECT_EQ(0, away->Zoom(1, 0, nullptr, 1)) << "a zoom in while the zoom back has not ended";
+    Tick(1);
+    EXPECT_EQ(std::vector<int>{wisp_ui::EVENT_ZOOMEND}, PumpEvents());
+    EXPECT_EQ(0, away->GetRunningFlags());
+    ASSERT_EQ(1, away->Fade(0, 1));
+    Tick(3);
+    EXPECT_EQ(std::vector<int>{wisp_ui::EVENT_FADEEND}, PumpEvents());
+}
+
 TEST_F(WispAnimationTest, AFadeTakesUpTo255Steps)
 {
     IWispAnimation* animation = Picture(0, 0, 10, 10, WHITE);
@@ -508,10 +570,6 @@ TEST_F(WispAnimationTest, TheFrameClockRunsOnTheTickAndFramesCountFromEitherEnd)
 
 TEST_F(WispAnimationTest, TheFrameShownIsItsClipOfTheStrip)
 {
-    wisp_ui::IWispString* probe = m_factory->CreateString();
-    if (!probe)
-        GTEST_SKIP() << "the library makes no mark-up strings yet";
-    m_factory->ReleaseObject(probe);
     // Three columns and two rows of 20 x 20, each of its own colour.
     IWispImage* strip = Image(60, 40, 0);
     const COLORREF colours[6] = {RGB(255, 0, 0), RGB(0, 255, 0), RGB(0, 0, 255),

@@ -71,8 +71,6 @@ protected:
         m_hHost = CreateWindowExA(0, "WispStringTestHost", "", WS_POPUP | WS_VISIBLE, 0, 0, 300, 200, nullptr,
                                   nullptr, nullptr, nullptr);
         ASSERT_NE(nullptr, m_hHost);
-        // After a paint the library draws wherever it is told to.
-        RedrawWindow(m_hHost, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
         m_string = m_factory->CreateString();
         ASSERT_NE(nullptr, m_string);
     }
@@ -189,6 +187,27 @@ TEST_F(WispStringTest, TextLandsInItsColourInsideTheStringOnly)
     m_string->Draw(again.Dc(), 50, 30, m_hHost, nullptr);
     EXPECT_EQ(50, m_string->GetRect()->left);
     EXPECT_GT(again.CountInside(*m_string->GetRect(), 0xFF0000), 10);
+}
+
+// The host's client area is 300 wide: drawn first at x = 290, the string is
+// mostly outside it; drawn inside later, all of its text shows.
+TEST_F(WispStringTest, AStringFirstDrawnPartlyOutsideShowsAllOfItsTextLater)
+{
+    IWispString* reference = m_factory->CreateString();
+    ASSERT_EQ(1, reference->SetText("/c=ff/WWWWWWWW"));
+    Target fresh(400, 40);
+    reference->Draw(fresh.Dc(), 10, 10, m_hHost, nullptr);
+    const int shown = fresh.CountInside(*reference->GetRect(), 0xFF0000);
+    ASSERT_GT(shown, 20);
+
+    ASSERT_EQ(1, m_string->SetText("/c=ff/WWWWWWWW"));
+    Target first(400, 40);
+    m_string->Draw(first.Dc(), 290, 10, m_hHost, nullptr);
+    EXPECT_EQ(0, first.ChangedOutside(RECT{290, 10, 300, 40})) << "only the part inside the client area";
+    Target later(400, 40);
+    m_string->Draw(later.Dc(), 10, 10, m_hHost, nullptr);
+    EXPECT_EQ(shown, later.CountInside(*m_string->GetRect(), 0xFF0000));
+    EXPECT_EQ(0, later.ChangedOutside(*m_string->GetRect()));
 }
 
 TEST_F(WispStringTest, AHiddenStringDrawsNothing)

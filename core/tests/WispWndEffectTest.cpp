@@ -487,6 +487,64 @@ TEST_F(WispWndEffectTest, MoveSmoothStepsArriveFromTheSystemTimer)
     EXPECT_EQ(0u, effect->GetMoveTimer());
 }
 
+// A multimedia timer of the test's own that hands every move the same id, as
+// the system may hand a stopped timer's id to the next one; its ticks come
+// when the test fires them.
+struct CSameIdTimer
+{
+    static constexpr UINT ID = 7;
+    static LPTIMECALLBACK s_callback;
+    static DWORD_PTR s_user;
+    static int s_running;
+    static UINT WINAPI Set(UINT, UINT, LPTIMECALLBACK callback, DWORD_PTR user, UINT)
+    {
+        s_callback = callback;
+        s_user = user;
+        ++s_running;
+        return ID;
+    }
+    static UINT WINAPI Kill(UINT id)
+    {
+        s_running -= id == ID;
+        return 0;
+    }
+    // One tick, as the system's timer thread gives it.
+    static void Fire() { s_callback(ID, 0, s_user, 0, 0); }
+};
+constexpr UINT CSameIdTimer::ID;
+LPTIMECALLBACK CSameIdTimer::s_callback = nullptr;
+DWORD_PTR CSameIdTimer::s_user = 0;
+int CSameIdTimer::s_running = 0;
+
+TEST_F(WispWndEffectTest, AStepOfAnEarlierMoveDoesNotAdvanceTheNextOne)
+{
+    CWispWndEffect::SetMoveTimerFunctions(CSameIdTimer::Set, CSameIdTimer::Kill);
+    HWND host = NewHost(At(100, 100, 40, 40), RGB(0, 0, 255));
+    CWispWndEffect* effect = AttachedEffect(host, 0);
+    ASSERT_EQ(1, effect->MoveSmooth(300, 50, 1));
+    CSameIdTimer::Fire();     // queued, not yet handled
+    ASSERT_EQ(1, effect->MoveSmooth(100, 400, 1));
+    EXPECT_EQ(1, CSameIdTimer::s_running) << "the first move's timer was stopped";
+    EXPECT_EQ(CSameIdTimer::ID, effect->GetMoveTimer());
+    Pump();
+    EXPECT_EQ(0, effect->GetMoveIndex()) << "the first move's step is stale";
+    EXPECT_TRUE(SameRect(At(100, 100, 40, 40), RealRect(host)));
+
+    CSameIdTimer::Fire();
+    Pump();
+    EXPECT_EQ(1, effect->GetMoveIndex());
+    EXPECT_TRUE(SameRect(effect->GetMoveEntry(0), RealRect(host))) << "the second move's own step";
+    for (int step = 1; step <= CWispWndEffect::MOVE_STEPS; ++step)
+    {
+        CSameIdTimer::Fire();
+        Pump();
+    }
+    EXPECT_TRUE(SameRect(At(100, 400, 40, 40), RealRect(host)));
+    EXPECT_EQ(0, CSameIdTimer::s_running);
+    EXPECT_EQ(1, m_listener.Count(wisp_ui::EVENT_MOVEEND));
+    CWispWndEffect::SetMoveTimerFunctions(nullptr, nullptr);
+}
+
 // ---------------------------------------------------------------------------
 // Dragging, popups
 
