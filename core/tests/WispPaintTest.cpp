@@ -115,6 +115,22 @@ TEST_F(WispPaintTest, AnAutomaticPaintTakesTheSizeOfItsChildren)
     EXPECT_EQ(40, paint->GetWidth());
     EXPECT_EQ(42, paint->GetHeight());
 
+    // A string child counts with its laid-out size, and the paint follows it
+    // when the string's text changes and the child is set again.
+    IWispPaint* texts = Paint(1, 0, 0);
+    EXPECT_EQ(1, texts->AddChild(Id(Image(30, 20, 0xFF102030)), 5, 5));
+    wisp_ui::IWispString* text = m_factory->CreateString();
+    ASSERT_EQ(1, text->SetText("WWWWWWWW"));
+    ASSERT_GT(text->GetWidth(), 35);
+    EXPECT_EQ(1, texts->AddChild(Id(text), 0, 30));
+    EXPECT_EQ(text->GetWidth(), texts->GetWidth());
+    EXPECT_EQ(30 + text->GetHeight(), texts->GetHeight());
+    EXPECT_EQ(texts->GetWidth() * texts->GetHeight() * 4, texts->GetByteSize()) << "the surface follows";
+    ASSERT_EQ(1, text->SetText("W"));
+    EXPECT_EQ(1, texts->SetChild(Id(text), 0, 30, 1, 0));
+    EXPECT_EQ(35, texts->GetWidth()) << "the image is the wider child now";
+    EXPECT_EQ(30 + text->GetHeight(), texts->GetHeight());
+
     IWispPaint* fixed = Paint(1, 50, 60);
     fixed->AddChild(Id(Image(300, 300, 0xFF000000)), 0, 0);
     EXPECT_EQ(50, fixed->GetWidth()) << "a given size stays";
