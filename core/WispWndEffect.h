@@ -118,6 +118,10 @@ public:
                                      UINT flags);
     typedef UINT(WINAPI* KillEventFn)(UINT id);
     static void SetMoveTimerFunctions(SetEventFn setEvent, KillEventFn killEvent);
+    // What hover polling asks for the window under the cursor: the system
+    // unless a test gives its own (NULL puts the system's back).
+    typedef HWND (*WindowUnderCursorFn)();
+    static void SetWindowUnderCursorFunction(WindowUnderCursorFn function);
     int GetEdgeAlpha() const { return m_nEdgeAlpha; }
     BOOL HasWorkImage() const { return m_pWorkImage != nullptr; }
     HWND GetTransitionWindow() const { return m_transition.helpWindow; }

@@ -770,26 +770,46 @@ TEST_F(WispWndEffectDecorationsTest, EdgesInModeZeroFadeInWithTheMouseAndOutWhen
     EXPECT_EQ(1, m_listener.Count(wisp_ui::EVENT_MOUSELEAVE));
 }
 
+// The window under the cursor as the test says it is: the shared display's
+// cursor and other programs' windows play no part.
+HWND g_hUnderCursor = nullptr;
+HWND TestWindowUnderCursor()
+{
+    return g_hUnderCursor;
+}
+
 TEST_F(WispWndEffectDecorationsTest, HoverPollingComparesTheWindowUnderTheCursor)
 {
-    POINT cursor = {};
-    ASSERT_TRUE(GetCursorPos(&cursor));
-    // Under the cursor, wherever it is; nothing moves the shared cursor.
-    HWND host = NewHost(At(cursor.x - 10, cursor.y - 10, 30, 30), PAINTED, WS_POPUP | WS_VISIBLE, WS_EX_TOPMOST);
+    CWispWndEffect::SetWindowUnderCursorFunction(TestWindowUnderCursor);
+    HWND host = NewHost(At(60, 60, 30, 30), PAINTED);
+    HWND other = NewHost(At(200, 60, 30, 30), PAINTED);
+    HWND child = CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE, 2, 2, 10, 10, host, nullptr, nullptr,
+                                 nullptr);
     CWispWndEffect* effect = AttachedEffect(host, 0);
     ASSERT_EQ(1, effect->HoverPolling(1));
     EXPECT_TRUE(effect->IsTimerSet(CWispWndEffect::TIMER_HOVER_POLL));
     effect->OnMessage(WM_UI_MOUSEENTER, 0, 0);     // tracking does not count while polling
 
-    effect->OnTimer(CWispWndEffect::TIMER_HOVER_POLL);
-    effect->OnTimer(CWispWndEffect::TIMER_HOVER_POLL);
-    SetWindowPos(host, nullptr, cursor.x + 200, cursor.y + 200, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    effect->OnTimer(CWispWndEffect::TIMER_HOVER_POLL);
+    const struct
+    {
+        HWND under;
+        int enters;
+        int leaves;
+    } steps[] = {
+        {other, 0, 0}, {child, 1, 0}, {host, 1, 0}, {nullptr, 1, 1}, {host, 2, 1}, {other, 2, 2},
+    };
+    for (const auto& step : steps)
+    {
+        g_hUnderCursor = step.under;
+        effect->OnTimer(CWispWndEffect::TIMER_HOVER_POLL);
+        Pump();
+        EXPECT_EQ(step.enters, m_listener.Count(wisp_ui::EVENT_MOUSEENTER));
+        EXPECT_EQ(step.leaves, m_listener.Count(wisp_ui::EVENT_MOUSELEAVE));
+    }
     effect->HoverPolling(0);
     EXPECT_FALSE(effect->IsTimerSet(CWispWndEffect::TIMER_HOVER_POLL));
-    Pump();
-    EXPECT_EQ(1, m_listener.Count(wisp_ui::EVENT_MOUSEENTER));
-    EXPECT_EQ(1, m_listener.Count(wisp_ui::EVENT_MOUSELEAVE));
+    CWispWndEffect::SetWindowUnderCursorFunction(nullptr);
+    g_hUnderCursor = nullptr;
 }
 
 TEST_F(WispWndEffectDecorationsTest, OutlineDragKeepsAHiddenOutlineWindowWhileOn)
