@@ -441,7 +441,8 @@ void CWispPaint::DrawChildren(HDC dc, int x, int y, HWND host, const RECT* clip)
     m_context.dc = nullptr;
 }
 
-// Only the part of the image inside the region being painted is drawn.
+// During a paint of the window only the part of the image inside the region
+// being painted is drawn; otherwise all of it.
 void CWispPaint::DrawImageChild(HDC dc, IWispImage* image, int x, int y, const RECT* clip)
 {
     const RECT placed = {x, y, x + image->GetWidth(), y + image->GetHeight()};
