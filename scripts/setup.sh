@@ -144,6 +144,33 @@ setup_proxies() {
   echo "$PROXY_USER:$PROXY_PASSWORD" | chpasswd
 }
 
+# Chinese texts ask for the song typeface; it is mapped to the installed CJK
+# font's bitmap face: at 12 pixels without smoothing the outline face loses
+# thin strokes (来 reads as 关, 中 as 十, 一 and the hyphen vanish).
+SONG_FACE="WenQuanYi Zen Hei Sharp"
+SONG_NAMES=("宋体" "SimSun" "新宋体" "NSimSun")
+# The same names as user.reg spells them.
+SONG_REG_NAMES=('\x5b8b\x4f53' 'SimSun' '\x65b0\x5b8b\x4f53' 'NSimSun')
+
+replace_song_typeface() {
+  local face
+  for face in "${SONG_NAMES[@]}"; do
+    wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "$face" /t REG_SZ /d "$SONG_FACE" /f >/dev/null 2>&1
+  done
+}
+
+# A prefix made before the bitmap face was chosen gets it too.
+setup_font_replacements() {
+  local name missing=0
+  for name in "${SONG_REG_NAMES[@]}"; do
+    grep -qxF "\"$name\"=\"$SONG_FACE\"" "$WINEPREFIX/user.reg" 2>/dev/null || missing=1
+  done
+  [ "$missing" = 0 ] && return
+  log "mapping the song typeface to $SONG_FACE"
+  # The server writes the values to user.reg when it exits.
+  replace_song_typeface
+}
+
 setup_wine_prefix() {
   local stamp="$WINEPREFIX/.ruvo-prefix"
   [ -f "$stamp" ] && return
@@ -151,11 +178,7 @@ setup_wine_prefix() {
   rm -rf "$WINEPREFIX"
   wineboot -i >/dev/null 2>&1 || true
   wineserver -w
-  # Chinese captions ask for the song typeface; map it to the installed CJK font.
-  local face
-  for face in "宋体" "SimSun" "新宋体" "NSimSun"; do
-    wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "$face" /t REG_SZ /d "WenQuanYi Zen Hei" /f >/dev/null 2>&1
-  done
+  replace_song_typeface
   local key='HKLM\System\CurrentControlSet\Control\Nls\CodePage'
   wine reg add "$key" /v ACP /t REG_SZ /d 936 /f >/dev/null 2>&1
   wine reg add "$key" /v OEMCP /t REG_SZ /d 936 /f >/dev/null 2>&1
@@ -180,5 +203,6 @@ LANG=C setup_proxies
 build_dependencies
 fetch_test_data
 setup_wine_prefix
+setup_font_replacements
 setup_unmanaged_windows
 log "ready"
