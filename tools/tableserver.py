@@ -315,10 +315,15 @@ def record_value(fields: dict, key: str, text: str):
     kind = fields[key][1]
     if kind == tf.INT:
         return parse_int(text, key)
-    value = parse_hex(text[4:]) if text.startswith("hex:") else text
-    encoded = value if isinstance(value, bytes) else value.encode("gbk", "replace")
-    if len(encoded) > kind:
-        raise CommandError(f"{key}: {len(encoded)} bytes do not fit in {kind}")
+    if text.startswith("hex:"):
+        value = parse_hex(text[4:])
+    else:
+        try:
+            value = text.encode("gbk")
+        except UnicodeEncodeError:
+            raise CommandError(f"{key}: {text!r} has no GBK form") from None
+    if len(value) > kind:
+        raise CommandError(f"{key}: {len(value)} bytes do not fit in {kind}")
     return value
 
 
@@ -1139,6 +1144,14 @@ class Table:
             return
         bot.timer = self.loop.after(bot.every, lambda: self.bot_step(seat))
 
+    def clock_changed(self) -> None:
+        """Scripted seats follow the clock setting from now on."""
+        for seat in self.seats:
+            if self.settings.clock != "auto":
+                self._stop_bot(seat)
+            elif seat.bot is not None and seat.bot.timer is None:
+                self._schedule_bot(seat)
+
     def _stop_bot(self, seat: Seat) -> None:
         if seat.bot is not None and seat.bot.timer is not None:
             seat.bot.timer.cancel()
@@ -1507,7 +1520,11 @@ class Session(pd.LineSession):
 
     def _set(self, args: list[str]) -> str:
         need_args(args, 1, "set SETTING=VALUE...")
-        self._on_table(lambda t: apply_settings(t.settings, args, allow_port=False))
+
+        def run(t: Table) -> None:
+            apply_settings(t.settings, args, allow_port=False)
+            t.clock_changed()
+        self._on_table(run)
         return "ok"
 
     def _room(self, args: list[str]) -> str:

@@ -1002,12 +1002,20 @@ class ControlTest(TableTestCase):
         self.assertEqual(bytes.fromhex(shown)[868:1092], bytes.fromhex(window))
 
     def test_set_changes_the_table(self):
-        ctl, port = self.table()
+        ctl, port = self.table("clock=manual", "seeds=4")
         ctl.ok("set version=3.2 crc=0")
         player, _ = self.connect(ctl, port)
         reply = player.request(VERSION, b"")
         self.assertEqual(reply.data[:8], struct.pack("<2i", 3, 2))
         self.assertEqual(reply.frames[0].crc_flag, 0)
+        # The scripted seats start moving once the clock runs.
+        ctl.ok("bot 0 11 every=5 out=2")
+        ctl.ok("bot 1 12 every=5 out=2")
+        self.assertEqual(player.request(ENTER, enter_request(13, 2)).words[1], ENTER_OK)
+        player.send(READY, padded(13, 2))
+        player.notice(GAME_START)
+        ctl.ok("set clock=auto")
+        self.assertEqual(ctl.event("end "), "end 1 2")
 
     def test_room_echoes_are_checked(self):
         ctl, port = self.table()
