@@ -162,7 +162,8 @@ The table's rules:
   spectators.
 - GM_ENTER_TABLE answers GM_ENTER_TABLE_OK, with the 1316-byte
   TableSnapshot of the entrant's seat (a spectator's: the seat watched)
-  while a round runs, without data otherwise; RC_OBJECT_EXISTS for a
+  while a round runs, without data otherwise, and then a GM_READY (header
+  and 16 zero bytes) for every seat that is ready already; RC_OBJECT_EXISTS for a
   second enter on one connection, a seat held by another user or a user
   already at the table in the other role; RC_OBJECT_NOT_FOUND for user 0;
   RC_ENTER_REJECTED for a seat outside 0..2; RC_ENTER_FAILED for another
@@ -629,6 +630,7 @@ class Table:
         self._outs = 0
         self._answers: dict[int, tuple[int, bytes, bool]] = {}
         self._holds: dict[int, list[tuple[Conn, int, int, bytes]]] = {}
+        self._follow_ups: list[tuple[Conn, int, bytes]] = []   # sent after the reply
         self._random = random.Random()
 
     # Identity of the table.
@@ -685,6 +687,7 @@ class Table:
     # Requests.
 
     def on_request(self, conn: Conn, msg: Received) -> None:
+        self._follow_ups = []
         conn.received.append(msg)
         code = msg.code
         self.emit(f"request {conn.number} {code} {msg.msg_id} {int(msg.reply_expected)} "
@@ -711,6 +714,9 @@ class Table:
             return
         outcome = self._dispatch(conn, checked, bad)
         self._answer(conn, msg, outcome)
+        follow_ups, self._follow_ups = self._follow_ups, []
+        for target, follow_code, data in follow_ups:
+            self.notify(target, follow_code, data)
 
     def _answer(self, conn: Conn, msg: Received, outcome: tuple[int, bytes] | None) -> None:
         if not msg.reply_expected:
@@ -802,9 +808,18 @@ class Table:
             self._seat(conn, v)
             if self.running:
                 data = self._snapshot(conn.identity.seat)
+            else:
+                self._tell_ready_seats(conn)
         self.emit(f"entered {conn.number} {v['user']} {v['seat']} {int(bool(v['spectator']))} "
                   f"{override[0] if override else result}")
         return result, data
+
+    def _tell_ready_seats(self, conn: Conn) -> None:
+        """An entrant learns which seats are ready already (their ready
+        went out before it came)."""
+        for seat in self.seats:
+            if seat.ready and seat.conn is not conn:
+                self._follow_ups.append((conn, tr.GM_READY, self._seat_header(seat).pack() + bytes(16)))
 
     def _seat(self, conn: Conn, v: dict) -> None:
         if self.settings.room is None:

@@ -35,6 +35,7 @@ READY, USER_REQ, CALL, CHAT = 201160, 201180, 201200, 201210
 PLAYER_LEFT, SPECTATOR_LEFT, LOBBY_RELAY, SCORES = 211000, 211020, 211025, 211030
 GAME_START, GAME_END, OUT_OF_SILVER = 211040, 211080, 211110
 BOARD, OUT, KEEPALIVE, RESYNC = 410001, 410002, 410003, 410004
+TWO = ((11, 0), (12, 1))    # the two scripted seats most tests use
 
 _tmp = tempfile.TemporaryDirectory()
 _addr = ("127.0.0.1", 0)
@@ -331,10 +332,14 @@ class TableTestCase(unittest.TestCase):
         return player, number
 
     def enter(self, ctl: Control, port: int, user: int, seat: int, spectator: int = 0,
-              **fields) -> tuple[Player, int, nw.Message]:
+              ready=(), **fields) -> tuple[Player, int, nw.Message]:
+        """A client at the table; ready lists the (user, seat) of the seats
+        that are ready already, of which it is told next."""
         player, number = self.connect(ctl, port)
         reply = player.request(ENTER, enter_request(user, seat, spectator, **fields))
         self.assertEqual(reply.words, (0, ENTER_OK, 0, 0, 0, 0))
+        for ready_user, ready_seat in ready:
+            self.assertEqual(player.notice(READY).data, padded(ready_user, ready_seat))
         player.query_data = padded(user, seat)
         return player, number, reply
 
@@ -438,8 +443,9 @@ class EntryTest(TableTestCase):
         ctl.ok("user 21 name=dave")
         ctl.ok("room name=Room-Nine")
         ctl.ok("bot 0 11 name=alice")
-        player, _, _ = self.enter(ctl, port, 13, 2, score=120, silver=-5, record=9, flags=0x1000)
-        self.enter(ctl, port, 21, 0, 1)
+        player, _, _ = self.enter(ctl, port, 13, 2, ready=[(11, 0)], score=120, silver=-5,
+                                  record=9, flags=0x1000)
+        self.enter(ctl, port, 21, 0, 1, ready=[(11, 0)])
         self.assertEqual(player.request(QUERY, padded(13, 2)).words[1], 0)
         reply = player.request(TABLE_DATA, padded(13, 2))
         self.assertEqual(reply.words[1], RC_TABLE_DATA)
@@ -523,6 +529,25 @@ class RelayTest(TableTestCase):
         self.assertEqual(ctl.lines("state", "seat "), [f"seat {i} 0 free 0 0 0 388" for i in range(3)])
         self.assert_clean(ctl)
 
+    def test_an_entrant_learns_who_is_ready(self):
+        ctl, port = self.table("clock=manual")
+        a, _, _ = self.enter(ctl, port, 11, 0)
+        a.send(READY, padded(11, 0))
+        a.quiet()
+        b, _, _ = self.enter(ctl, port, 12, 1, ready=[(11, 0)])
+        s, _, _ = self.enter(ctl, port, 21, 0, 1, ready=[(11, 0)])
+        b.send(READY, padded(12, 1))
+        self.assertEqual(a.notice(READY).data, padded(12, 1))
+        self.assertEqual(s.notice(READY).data, padded(12, 1))
+        ctl.ok("bot 2 13")
+        for client in (a, b, s):
+            self.assertEqual(client.notice(READY).data, padded(13, 2))
+            client.notice(GAME_START)
+        # In a running round an entrant gets the snapshot and no ready notice.
+        late, _, reply = self.enter(ctl, port, 22, 2, 1)
+        self.assertEqual(len(reply.data), 1316)
+        late.quiet()
+
     def test_a_leave_before_entering_is_ignored(self):
         ctl, port = self.table()
         player, number = self.connect(ctl, port)
@@ -594,8 +619,8 @@ class RoundTest(TableTestCase):
         ctl.ok("user 13 level=Pro")
         ctl.ok("bot 0 11 out=4 score=50 silver=300 record=2")
         ctl.ok("bot 1 12 out=7")
-        player, pn, _ = self.enter(ctl, port, 13, 2, score=100, silver=500, record=7)
-        watcher, wn, _ = self.enter(ctl, port, 21, 0, 1)
+        player, pn, _ = self.enter(ctl, port, 13, 2, ready=TWO, score=100, silver=500, record=7)
+        watcher, wn, _ = self.enter(ctl, port, 21, 0, 1, ready=TWO)
         player.send(READY, padded(13, 2))
         self.assertEqual(watcher.notice(READY).data, padded(13, 2))
         start = struct.pack("<5i", 1, 0, 10, 0, self.SEED)
@@ -660,7 +685,7 @@ class RoundTest(TableTestCase):
         ctl, port = self.table("clock=manual", "seeds=3", "bound=500")
         ctl.ok("bot 0 11")
         ctl.ok("bot 1 12")
-        player, _, _ = self.enter(ctl, port, 13, 2)
+        player, _, _ = self.enter(ctl, port, 13, 2, ready=TWO)
         player.send(READY, padded(13, 2))
         player.notice(GAME_START)
         player.send(BOARD, board_update(13, 2, 499, 388, [(3, 7, -1)]))
@@ -725,8 +750,8 @@ class RoundTest(TableTestCase):
         ctl, port = self.table("clock=manual", "seeds=42")
         ctl.ok("bot 0 11 out=2")
         ctl.ok("bot 1 12 out=9")
-        player, pn, _ = self.enter(ctl, port, 13, 2)
-        watcher, _, _ = self.enter(ctl, port, 21, 0, 1)
+        player, pn, _ = self.enter(ctl, port, 13, 2, ready=TWO)
+        watcher, _, _ = self.enter(ctl, port, 21, 0, 1, ready=TWO)
         player.send(READY, padded(13, 2))
         player.notice(GAME_START)
         # Five rows up (offset 98): window row w shows grid row w + 1, and
@@ -759,8 +784,8 @@ class RoundTest(TableTestCase):
         ctl, port = self.table("clock=manual", "seeds=42")
         ctl.ok("bot 0 11 out=1")
         ctl.ok("bot 1 12 out=1")
-        player, pn, _ = self.enter(ctl, port, 13, 2)
-        watcher, _, _ = self.enter(ctl, port, 21, 0, 1)
+        player, pn, _ = self.enter(ctl, port, 13, 2, ready=TWO)
+        watcher, _, _ = self.enter(ctl, port, 21, 0, 1, ready=TWO)
         player.send(READY, padded(13, 2))
         watcher.notice(READY)
         watcher.notice(GAME_START)
@@ -778,8 +803,8 @@ class RoundTest(TableTestCase):
         ctl, port = self.table("clock=manual", "penalty=-30,-150")
         ctl.ok("bot 0 11")
         ctl.ok("bot 1 12")
-        player, pn, _ = self.enter(ctl, port, 13, 2, score=10, silver=100)
-        watcher, _, _ = self.enter(ctl, port, 21, 0, 1)
+        player, pn, _ = self.enter(ctl, port, 13, 2, ready=TWO, score=10, silver=100)
+        watcher, _, _ = self.enter(ctl, port, 21, 0, 1, ready=TWO)
         player.send(READY, padded(13, 2))
         watcher.notice(READY)
         watcher.notice(GAME_START)
@@ -795,7 +820,7 @@ class RoundTest(TableTestCase):
         self.assertEqual(ctl.cmd("step 0"), "fail no round is running")
         ctl.ok("user 13 level=x")
         # The user comes back with the penalty on his record.
-        back, _, _ = self.enter(ctl, port, 13, 2, score=-20, silver=-50)
+        back, _, _ = self.enter(ctl, port, 13, 2, ready=TWO, score=-20, silver=-50)
         ctl.ok("scores user:13")
         self.assertEqual(struct.unpack_from("<2i", back.notice(SCORES).data, 4 + 52 * 2 + 24), (-20, -50))
 
@@ -803,7 +828,7 @@ class RoundTest(TableTestCase):
         ctl, port = self.table("seeds=8")
         ctl.ok("bot 0 11 every=5 out=3")
         ctl.ok("bot 1 12 every=5 out=6")
-        player, _, _ = self.enter(ctl, port, 13, 2)
+        player, _, _ = self.enter(ctl, port, 13, 2, ready=TWO)
         player.send(READY, padded(13, 2))
         player.notice(GAME_START)
         codes = []
@@ -858,7 +883,7 @@ class CheckTest(TableTestCase):
         ctl, port = self.table("clock=manual", "seeds=5")
         ctl.ok("bot 0 11")
         ctl.ok("bot 1 12")
-        player, pn, _ = self.enter(ctl, port, 13, 2)
+        player, pn, _ = self.enter(ctl, port, 13, 2, ready=TWO)
         player.send(READY, padded(13, 2))
         player.notice(GAME_START)
         cases = [
@@ -980,7 +1005,7 @@ class ControlTest(TableTestCase):
         ctl, port = self.table("clock=manual", "seeds=11")
         ctl.ok("bot 0 11 ready=0")
         ctl.ok("bot 1 12")
-        player, _, _ = self.enter(ctl, port, 13, 2)
+        player, _, _ = self.enter(ctl, port, 13, 2, ready=[(12, 1)])
         player.send(READY, padded(13, 2))
         player.quiet()
         self.assertEqual(ctl.lines("state", "table "), [f"table 0 0 0 {ROOM_ID} {TABLE}"])
@@ -1012,6 +1037,8 @@ class ControlTest(TableTestCase):
         ctl.ok("bot 0 11 every=5 out=2")
         ctl.ok("bot 1 12 every=5 out=2")
         self.assertEqual(player.request(ENTER, enter_request(13, 2)).words[1], ENTER_OK)
+        for user, seat in TWO:
+            self.assertEqual(player.notice(READY).data, padded(user, seat))
         player.send(READY, padded(13, 2))
         player.notice(GAME_START)
         ctl.ok("set clock=auto")
@@ -1078,6 +1105,8 @@ class ProcessTest(unittest.TestCase):
             self.addCleanup(player.close)
             reply = player.request(ENTER, enter_request(13, 2))
             self.assertEqual(reply.words[1], ENTER_OK)
+            for user, seat in TWO:
+                self.assertEqual(player.notice(READY).data, padded(user, seat))
             player.send(READY, padded(13, 2))
             self.assertEqual(player.notice(GAME_START).data, struct.pack("<5i", 1, 0, 10, 0, 6))
             data = player.request(TABLE_DATA, padded(13, 2)).data
