@@ -1096,21 +1096,27 @@ class ProcessTest(unittest.TestCase):
                         "user 13 name=张三\nbot 0 11\nbot 1 12\n")
             result = run_tool("start", "--state-file", state, "--log", log, "--table", setup)
             self.assertEqual(result.returncode, 0, result.stderr)
-            self.addCleanup(run_tool, "stop", "--state-file", state)
-            with open(log, encoding="utf-8") as f:
-                text = f.read()
-            self.assertNotIn(KEY.hex(), text)
-            port = int(re.search(r"standing table > port (\d+)", text).group(1))
-            player = Player(port)
-            self.addCleanup(player.close)
-            reply = player.request(ENTER, enter_request(13, 2))
-            self.assertEqual(reply.words[1], ENTER_OK)
-            for user, seat in TWO:
-                self.assertEqual(player.notice(READY).data, padded(user, seat))
-            player.send(READY, padded(13, 2))
-            self.assertEqual(player.notice(GAME_START).data, struct.pack("<5i", 1, 0, 10, 0, 6))
-            data = player.request(TABLE_DATA, padded(13, 2)).data
-            self.assertEqual(data[620 + 640 + 20:620 + 640 + 25], "张三".encode("gbk") + b"\0")
+            try:
+                self.play_at_the_standing_table(log)
+            finally:
+                self.assertEqual(run_tool("stop", "--state-file", state).returncode, 0)
+            self.assertFalse(os.path.exists(state))
+
+    def play_at_the_standing_table(self, log: str) -> None:
+        with open(log, encoding="utf-8") as f:
+            text = f.read()
+        self.assertNotIn(KEY.hex(), text)
+        port = int(re.search(r"standing table > port (\d+)", text).group(1))
+        player = Player(port)
+        self.addCleanup(player.close)
+        reply = player.request(ENTER, enter_request(13, 2))
+        self.assertEqual(reply.words[1], ENTER_OK)
+        for user, seat in TWO:
+            self.assertEqual(player.notice(READY).data, padded(user, seat))
+        player.send(READY, padded(13, 2))
+        self.assertEqual(player.notice(GAME_START).data, struct.pack("<5i", 1, 0, 10, 0, 6))
+        data = player.request(TABLE_DATA, padded(13, 2)).data
+        self.assertEqual(data[620 + 640 + 20:620 + 640 + 25], "张三".encode("gbk") + b"\0")
 
     def test_a_failing_setup_line_fails_the_start(self):
         with tempfile.TemporaryDirectory() as tmp:
