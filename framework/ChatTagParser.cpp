@@ -16,7 +16,7 @@ const char TAG_CLOSE = '>';
 // First occurrence of key (two bytes) in [begin, end), or null.
 const char* FindKey(const char* begin, const char* end, const char* key)
 {
-    for (const char* at = begin; at + 1 < end; ++at)
+    for (const char* at = begin; end - at > 1; ++at)
         if (at[0] == key[0] && at[1] == key[1])
             return at;
     return nullptr;
@@ -24,6 +24,8 @@ const char* FindKey(const char* begin, const char* end, const char* key)
 
 const char* FindByte(const char* begin, const char* end, char ch)
 {
+    if (begin >= end)
+        return nullptr;
     const void* found = std::memchr(begin, ch, static_cast<size_t>(end - begin));
     return static_cast<const char*>(found);
 }
@@ -123,8 +125,8 @@ BOOL CChatTagParser::NextPiece(ChatPiece& piece)
 
 void CChatTagParser::ReadTag(const char* tag, int tagLength, int maxSize, BOOL linksAllowed, ChatTagFormat& format)
 {
-    const char* begin = tag ? tag : "";
-    const char* end = begin + (tag && tagLength > 0 ? tagLength : 0);
+    const char* begin = tag && tagLength > 0 ? tag : nullptr;
+    const char* end = begin ? begin + tagLength : nullptr;
     format.nSize = ReadSize(begin, end, maxSize);
     format.crColour = static_cast<COLORREF>(ReadKeyNumber(begin, end, "c=", static_cast<int>(CHAT_DEFAULT_COLOUR)));
     ReadFace(begin, end, format.szFace);
