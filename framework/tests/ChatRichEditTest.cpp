@@ -405,7 +405,9 @@ TEST_F(ChatRichEditTest, TextLimitIsRaisedForCreatedAndSubclassedControls)
     CChatRichEdit formControl;
     ASSERT_TRUE(formControl.SubclassWindow(raw));
     EXPECT_EQ(CChatRichEdit::TEXT_LIMIT, formControl.GetLimitText());
-    // Far past the control's default limit, and read-only as the chat pane leaves it.
+    // Far past the control's default limit, and read-only as the chat pane
+    // leaves it. (Windows stops a program's writes at the limit, Wine does not:
+    // the raised limit itself is checked above.)
     std::string chunk;
     for (int line = 0; line < 250; ++line)
         chunk += std::string(79, 'x') + "\n";
