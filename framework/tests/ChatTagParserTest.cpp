@@ -231,5 +231,11 @@ TEST(ChatTagParser, ReadTagWithoutKeysGivesThePlainLook)
         EXPECT_EQ(0u, format.dwEffects) << tag;
         EXPECT_FALSE(format.bPicture) << tag;
     }
+    ChatTagFormat none = {};
+    CChatTagParser::ReadTag(nullptr, 5, 300, TRUE, none);
+    EXPECT_EQ(CHAT_DEFAULT_SIZE, none.nSize);
+    EXPECT_STREQ(CHAT_DEFAULT_FACE, none.szFace);
+    CChatTagParser::ReadTag("<s=200>", 0, 300, TRUE, none);
+    EXPECT_EQ(CHAT_DEFAULT_SIZE, none.nSize) << "no bytes, no keys";
 }
 }
