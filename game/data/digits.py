@@ -15,8 +15,8 @@ STRIPS = {
     # The other players' progress, on their cards.
     "smallscore": (12, 17, DIGITS, [(0, (255, 190, 70)), (1, (222, 88, 30))], (92, 32, 8), 1),
     # The score that rises from a cleared cell: the digits and a plus sign.
-    "plus": (16, 22, DIGITS + "+", [(0, (255, 252, 190)), (0.5, (255, 214, 70)), (1, (255, 150, 20))],
-             (110, 40, 0), 2),
+    "plus": (17, 24, DIGITS + "+", [(0, (255, 255, 214)), (0.45, (255, 226, 80)), (1, (255, 150, 20))],
+             (70, 22, 0), 2),
     # The rows added this round, on the dark side panel.
     "num": (18, 26, DIGITS, [(0, (255, 255, 255)), (1, (150, 214, 255))], (14, 36, 86), 2),
     # The steps left to the target, on the dark side panel.

@@ -11,10 +11,15 @@ Everything is drawn or synthesised here; nothing is read in but Debian's
 fonts.
 """
 import argparse
+import importlib.util
 import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+if importlib.util.find_spec("PIL") is None:
+    raise SystemExit("make_data: Python's imaging library is missing (Debian's python3-pil; scripts/setup.sh "
+                     "installs it)")
 
 import digits  # noqa: E402
 import paint  # noqa: E402

@@ -342,7 +342,10 @@ def warning_banner():
     over(out, banner, (4, 2))
     sign = Sketch(*size).polygon([(94, 40), (112, 9), (130, 40)]).mask()
     over(out, layer(size, (255, 220, 70), sign))
-    over(out, caption(size, "!", (112, 29), (120, 20, 0), 18))
+    mark = Sketch(*size)
+    mark.line([(112, 19), (112, 29)], 3.2)
+    mark.ellipse(110.2, 32.4, 113.8, 36)
+    over(out, layer(size, (120, 20, 0), mark.mask()))
     over(out, caption(size, "危险！牌已到达顶部", (262, 23), WHITE, 22, 2, (120, 0, 0)))
     return out
 

@@ -85,7 +85,15 @@ def bell(frequency, seconds, decay=3.0, partials=((1, 1.0), (2.0, 0.35), (3.01, 
     ramp = int(attack * RATE)
     for i in range(min(ramp, n)):
         out[i] *= i / ramp
+    end_fade(out)
     return out
+
+
+def end_fade(out, seconds=0.02):
+    """A short fade at the end, so that a tone cut off before it died away does not click."""
+    n = min(len(out), int(seconds * RATE))
+    for i in range(n):
+        out[len(out) - 1 - i] *= i / n
 
 
 @functools.lru_cache(maxsize=None)
@@ -184,6 +192,7 @@ def thump(start_frequency, end_frequency, seconds, decay=9.0):
         f = end_frequency + (start_frequency - end_frequency) * math.exp(-t * 18)
         phase += f / RATE
         out[i] = math.sin(2 * math.pi * phase) * math.exp(-decay * t)
+    end_fade(out)
     return out
 
 
@@ -259,11 +268,12 @@ def clear(combo):
 
 
 def warning():
-    """The looped danger alarm: two beeps that each hold whole cycles, so the loop joins without a seam."""
+    """The looped danger alarm: two soft beeps, each rising from and falling back to silence, so the loop has no seam."""
     track = Track(0.5, loop=True)
     for start, frequency in ((0.0, 880), (0.25, 660)):
-        track.add(start, soft_tone(frequency, 0.25, 0.01, 0.03, "square"), 0.6)
-    return track.wav(0.6)
+        track.add(start, soft_tone(frequency, 0.19, 0.01, 0.04, "square"), 0.5)
+        track.add(start, bell(frequency, 0.19, 9), 0.3)
+    return track.wav(0.5)
 
 
 def cyclone():
