@@ -13,8 +13,8 @@ packages=(
   g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686
   mingw-w64-i686-dev libz-mingw-w64-dev
   wine wine32:i386 xvfb xauth x11-utils
-  locales fonts-wqy-zenhei
-  python3 python3-cryptography
+  locales fonts-wqy-zenhei fonts-dejavu-core
+  python3 python3-cryptography python3-pil
   cmake make ninja-build nasm g++ googletest zlib1g-dev dpkg-dev pkg-config file
   dante-server microsocks tinyproxy
   libjpeg-turbo-progs
