@@ -196,6 +196,15 @@ setup_unmanaged_windows() {
   wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
 }
 
+# A program that crashes ends at once, with Wine's line that names the fault
+# and its address, instead of waiting for a debugger that nobody attends.
+setup_no_crash_debugger() {
+  grep -q '^"Debugger"=""' "$WINEPREFIX/system.reg" 2>/dev/null && return
+  log "letting crashed programs end without a debugger"
+  # The server writes the value to system.reg when it exits.
+  wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /t REG_SZ /d '' /f >/dev/null 2>&1
+}
+
 mkdir -p "$RUVO_CACHE"
 LANG=C install_packages
 LANG=C setup_locale
@@ -205,4 +214,5 @@ fetch_test_data
 setup_wine_prefix
 setup_font_replacements
 setup_unmanaged_windows
+setup_no_crash_debugger
 log "ready"
