@@ -126,6 +126,11 @@ void CChatRichEdit::InsertFace(int nFace)
     HBITMAP bitmap = static_cast<HBITMAP>(::LoadImageA(nullptr, path, IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
     if (!bitmap)
         return;
+    // At the end of the text: inserted at the selection, which is the piece
+    // just appended, a face would take the place of what another player typed
+    // before it ("hi<z=3>").
+    const long end = TextEnd();
+    SetSel(end, end);
     IRichEditOle* richEditOle = GetIRichEditOle();
     HRESULT result = g_insertBitmap(richEditOle, bitmap);
     if (richEditOle)

@@ -285,13 +285,14 @@ TEST_F(ChatRichEditTest, FaceNumberIsReadFromThreeDigits)
     ExpectRuns({Plain(PICTURE)}, ReadRuns(m_output));
 }
 
-TEST_F(ChatRichEditTest, FaceAfterTextGoesToThatTextsSelection)
+TEST_F(ChatRichEditTest, FaceRightAfterTextComesAfterThatText)
 {
-    // What becomes of the selected text is the control's affair; the face stands where it began.
     m_output.AppendMarkup("x<c=255>ab<z=3>cd");
     std::vector<LONG> pictures = PicturePositions(m_output);
     ASSERT_EQ(1u, pictures.size());
-    EXPECT_EQ(1, pictures[0]);
+    EXPECT_EQ(3, pictures[0]) << "the text before the face stays";
+    m_output.SetSel(0, 3);
+    EXPECT_STREQ("xab", m_output.GetSelText());
     m_output.SetSel(TextEnd(m_output) - 2, TextEnd(m_output));
     EXPECT_STREQ("cd", m_output.GetSelText());
 }
