@@ -5,10 +5,12 @@
 # kept (build/fuzz/runs/TARGET/corpus); whatever fails is kept in
 # build/fuzz/runs/TARGET/artifacts.
 #
-#   scripts/fuzz.sh [--seconds N] [--jobs J] [TARGET...]   run (all targets when none is named)
-#   scripts/fuzz.sh --list                                 the targets
+#   scripts/fuzz.sh [--seconds N] [--jobs J] [TARGET...] [-- OPTION...]
+#                            run (all targets when none is named)
+#   scripts/fuzz.sh --list   the targets
 #
-# --seconds: per target (600 when not given); --jobs: targets at once (6).
+# --seconds: per target (600 when not given); --jobs: targets at once (6);
+# after "--", further libFuzzer options (e.g. -use_value_profile=1).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 
@@ -16,12 +18,14 @@ seconds=600
 jobs=6
 list=0
 targets=()
+extra=()
 while [ $# -gt 0 ]; do
   case "$1" in
+    --) shift; extra=("$@"); break ;;
     --seconds) seconds=${2:?"--seconds needs a count"}; shift 2 ;;
     --jobs) jobs=${2:?"--jobs needs a count"}; shift 2 ;;
     --list) list=1; shift ;;
-    -*) echo "usage: fuzz.sh [--seconds N] [--jobs J] [--list] [TARGET...]" >&2; exit 2 ;;
+    -*) echo "usage: fuzz.sh [--seconds N] [--jobs J] [--list] [TARGET...] [-- OPTION...]" >&2; exit 2 ;;
     *) targets+=("$1"); shift ;;
   esac
 done
@@ -46,21 +50,17 @@ for target in "${targets[@]}"; do
   grep -q "^$target " "$list_file" || { echo "fuzz.sh: no target $target (see --list)" >&2; exit 2; }
 done
 
-results="$build/runs/results.txt"
 mkdir -p "$build/runs"
-: > "$results"
-# run_target NAME: one target for the given time; its figures line goes to the results.
+# run_target NAME: one target for the given time; its figures line (and on a
+# failure its report) goes to build/fuzz/runs/NAME.out.
 run_target() {
   local name=$1 binary seeds max_len dictionary
   read -r _ binary seeds max_len dictionary < <(grep "^$name " "$list_file")
   local options=(-max_len="$max_len")
   [ "$dictionary" = - ] || options+=(-dict="$dictionary")
-  if bash "$here/fuzz-one.sh" "$binary" "$seconds" "$seeds" "$build/runs/$name" "${options[@]}" > "$build/runs/$name.out"; then
-    head -n 1 "$build/runs/$name.out" >> "$results"
-  else
+  options+=("${extra[@]}")
+  bash "$here/fuzz-one.sh" "$binary" "$seconds" "$seeds" "$build/runs/$name" "${options[@]}" > "$build/runs/$name.out" ||
     cat "$build/runs/$name.out"
-    head -n 1 "$build/runs/$name.out" >> "$results"
-  fi
 }
 
 echo "fuzzing ${#targets[@]} targets for $seconds s each, $jobs at a time"
@@ -75,8 +75,11 @@ for target in "${targets[@]}"; do
 done
 wait || true
 
-sort "$results"
-passed=$(grep -c ': ok,' "$results" || true)
+passed=0
+for target in "${targets[@]}"; do
+  head -n 1 "$build/runs/$target.out"
+  ! grep -q "^$target: ok," "$build/runs/$target.out" || passed=$((passed + 1))
+done
 failed=$(( ${#targets[@]} - passed ))
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]
