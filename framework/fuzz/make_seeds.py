@@ -1,11 +1,13 @@
 #!/usr/bin/python3
 """Write the seeds of the framework's fuzz targets.
 
-    make_seeds.py --out FOLDER [--kind table|text]
+    make_seeds.py --out FOLDER [--kind table|text|chat]
 
 table (the default): the table entry data test cases of
 tools/tablefixture.py, one payload a file. text: a size byte, then command
-lines, colours and addresses in the shapes the framework's tests use.
+lines, colours and addresses in the shapes the framework's tests use. chat:
+the named and some random lines of the chat tag tests (tools/chattags.py),
+each behind a byte that gives the largest size and whether links are allowed.
 """
 
 import argparse
@@ -39,13 +41,25 @@ def text_seeds():
     return seeds
 
 
+MAX_SIZES = [0, 180, 300, 2000, 3000]
+
+
+def chat_seeds():
+    import chattags
+    seeds = {}
+    for name, max_size, links, text in chattags.NAMED + list(chattags.random_cases(200, 15)):
+        choice = MAX_SIZES.index(max_size) if max_size in MAX_SIZES else 3
+        seeds['chat_' + name] = bytes([choice << 1 | links]) + text
+    return seeds
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument('--out', required=True)
-    parser.add_argument('--kind', default='table', choices=['table', 'text'])
+    parser.add_argument('--kind', default='table', choices=['table', 'text', 'chat'])
     args = parser.parse_args()
     os.makedirs(args.out, exist_ok=True)
-    seeds = tablefixture.cases() if args.kind == 'table' else text_seeds()
+    seeds = {'table': tablefixture.cases, 'text': text_seeds, 'chat': chat_seeds}[args.kind]()
     for name, payload in seeds.items():
         with open(os.path.join(args.out, name), 'wb') as out:
             out.write(payload)
