@@ -16,10 +16,10 @@ packages=(
   wine wine32:i386 xvfb xauth x11-utils
   locales fonts-wqy-zenhei
   python3 python3-cryptography
-  cmake make ninja-build nasm g++ googletest zlib1g-dev libpng-dev dpkg-dev pkg-config file
-  clang libclang-rt-dev
+  cmake make ninja-build nasm g++ googletest zlib1g-dev dpkg-dev pkg-config file
   dante-server microsocks tinyproxy
   libjpeg-turbo-progs
+  clang libclang-rt-dev libpng-dev
 )
 
 missing_packages() {
