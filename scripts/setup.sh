@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Prepares a Debian machine to build and test Ruvo: cross compiler, Wine, Xvfb,
-# locale and fonts, the test peers' Python, cross-built libpng/libjpeg and a
-# 32-bit Wine prefix. Safe to run again: each step is skipped when it is done.
+# locale and fonts, the test peers' Python, clang with libFuzzer for the fuzz
+# build, cross-built libpng/libjpeg and a 32-bit Wine prefix. Safe to run
+# again: each step is skipped when it is done.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -18,6 +19,7 @@ packages=(
   cmake make ninja-build nasm g++ googletest zlib1g-dev dpkg-dev pkg-config file
   dante-server microsocks tinyproxy
   libjpeg-turbo-progs
+  clang libclang-rt-dev libpng-dev
 )
 
 missing_packages() {
