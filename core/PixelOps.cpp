@@ -178,12 +178,27 @@ SSE2_CODE __m128i Block(const XorOp& op, __m128i block)
     return _mm_xor_si128(block, Splat(op.value));
 }
 
-// Runs the whole 16-byte blocks; returns how many bytes they covered.
+// Runs the whole 16-byte blocks, four at a time while there are four, so
+// that their loads overlap; returns how many bytes they covered.
 template <class Op>
 SSE2_CODE int RunBlocks(BYTE* pixels, int bytes, const Op& op)
 {
     const int whole = bytes - bytes % 16;
-    for (int offset = 0; offset < whole; offset += 16)
+    const int quads = whole - whole % 64;
+    int offset = 0;
+    for (; offset < quads; offset += 64)
+    {
+        __m128i* at = reinterpret_cast<__m128i*>(pixels + offset);
+        const __m128i b0 = _mm_loadu_si128(at);
+        const __m128i b1 = _mm_loadu_si128(at + 1);
+        const __m128i b2 = _mm_loadu_si128(at + 2);
+        const __m128i b3 = _mm_loadu_si128(at + 3);
+        _mm_storeu_si128(at, Block(op, b0));
+        _mm_storeu_si128(at + 1, Block(op, b1));
+        _mm_storeu_si128(at + 2, Block(op, b2));
+        _mm_storeu_si128(at + 3, Block(op, b3));
+    }
+    for (; offset < whole; offset += 16)
     {
         __m128i* at = reinterpret_cast<__m128i*>(pixels + offset);
         _mm_storeu_si128(at, Block(op, _mm_loadu_si128(at)));
@@ -191,14 +206,12 @@ SSE2_CODE int RunBlocks(BYTE* pixels, int bytes, const Op& op)
     return whole;
 }
 
-SSE2_CODE int CopyBlocks(BYTE* destination, const BYTE* source, int bytes)
+// The blocks are copied as they stand, so the C runtime's copy, which knows
+// the processor's fastest way, copies them.
+int CopyBlocks(BYTE* destination, const BYTE* source, int bytes)
 {
     const int whole = bytes - bytes % 16;
-    for (int offset = 0; offset < whole; offset += 16)
-    {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + offset));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + offset), block);
-    }
+    std::memcpy(destination, source, size_t(whole));
     return whole;
 }
 #else

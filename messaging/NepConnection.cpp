@@ -231,7 +231,9 @@ void CNepConnection::FreePeer(NepPeer* peer)
 BOOL CNepConnection::AddPeer(LPCSTR host, int port)
 {
     NepPeer* peer = new NepPeer;
-    peer->replyEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    // Auto reset: the one thread that waits for a reply takes the signal with
+    // the wait itself, so no request pays for a reset of its own.
+    peer->replyEvent = CreateEventA(nullptr, FALSE, FALSE, nullptr);
     if (!peer->replyEvent)
     {
         FreePeer(peer);
@@ -442,7 +444,8 @@ BOOL CNepConnection::Transact(const NepMessageInfo& info, const NepMessage& requ
     CNepByteBuffer pieces;
     NepSplitPieces(buffer, pieces);
 
-    ResetEvent(peer->replyEvent);
+    // A signal left from a late reply needs no reset here: the wait below
+    // takes it, finds the stored reply is not this request's, and waits on.
     int32_t messageId = 0;
     if (!SendMessagePieces(pieces, info.replyExpected, crcFlag, host, port, messageId))
         return FALSE;
@@ -485,7 +488,6 @@ BOOL CNepConnection::WaitForOwnReply(NepPeer* peer, int32_t messageId, NepMessag
             peer->storedReplyId = 0;
             return TRUE;
         }
-        ResetEvent(peer->replyEvent);
     }
 }
 
@@ -520,7 +522,11 @@ BOOL CNepConnection::SendMessagePieces(CNepByteBuffer& pieces, int replyExpected
         header.sequence = InterlockedIncrement(&peer->frameCounter);
         header.pieceIndex += 1;
         header.lastPiece = at + 4 + n == pieces.Size();
-        if (!SendFrame(pieces.At(at + 4), n, header, crcFlag, host, port))
+        // The first frame goes out on the check just made for the message;
+        // each further one checks again, as a frame sent on its own does.
+        const BOOL written = header.pieceIndex == 1 ? WriteFrame(pieces.At(at + 4), n, header, crcFlag, host, port)
+                                                    : SendFrame(pieces.At(at + 4), n, header, crcFlag, host, port);
+        if (!written)
             return FALSE;
         at += 4 + n;
     }
@@ -532,6 +538,12 @@ BOOL CNepConnection::SendFrame(const BYTE* piece, int n, const NepFrameHeader& h
 {
     if (m_socket == INVALID_SOCKET || m_socket == 0 || !IsConnected())
         return FALSE;
+    return WriteFrame(piece, n, header, crcFlag, host, port);
+}
+
+BOOL CNepConnection::WriteFrame(const BYTE* piece, int n, const NepFrameHeader& header, BOOL crcFlag, LPCSTR host,
+                                int port)
+{
     CNepByteBuffer frame;
     CNepCrc32 crc;
     if (!NepBuildFrame(frame, header, piece, n, crcFlag == 1 || m_bCrcDefault, crc))
@@ -617,8 +629,6 @@ BOOL CNepConnection::WaitPeerSignal(DWORD milliseconds, LPCSTR host, int port)
 {
     CString key;
     NepPeer* peer = FindPeer(host, port, key);
-    if (!peer || WaitForSingleObject(peer->replyEvent, milliseconds) != WAIT_OBJECT_0)
-        return FALSE;
-    ResetEvent(peer->replyEvent);
-    return TRUE;
+    // The successful wait has reset the (auto-reset) event.
+    return peer && WaitForSingleObject(peer->replyEvent, milliseconds) == WAIT_OBJECT_0;
 }

@@ -120,6 +120,8 @@ private:
     BOOL SendMessagePieces(CNepByteBuffer& pieces, int replyExpected, BOOL crcFlag, LPCSTR host, int port,
                            int32_t& messageId);
     BOOL WaitForOwnReply(NepPeer* peer, int32_t messageId, NepMessage& reply, DWORD timeoutMs);
+    // Builds and writes one frame on a socket checked already.
+    BOOL WriteFrame(const BYTE* piece, int n, const NepFrameHeader& header, BOOL crcFlag, LPCSTR host, int port);
     void BreakStream(const char* why);
     void BreakStreamQuietly(const char* why);
     int Deliver(NepMessageInfo* info, NepMessage* message);

@@ -238,6 +238,8 @@ TEST_P(PixelPathTest, CountsThatDoNothing)
     }
 }
 
+// Up to 200 bytes: several runs of four blocks, single blocks after them
+// and every tail.
 TEST(PixelPaths, Sse2MatchesPlainBlockByBlock)
 {
     if (!IsSse2Supported())
@@ -247,7 +249,7 @@ TEST(PixelPaths, Sse2MatchesPlainBlockByBlock)
     {
         if (op.sse2 == kOwnFormula)
             continue;
-        for (int bytes = 0; bytes <= 72; ++bytes)
+        for (int bytes = 0; bytes <= 200; ++bytes)
         {
             for (size_t offset : {0, 3})
             {
@@ -272,7 +274,7 @@ TEST(PixelPaths, Sse2MatchesPlainBlockByBlock)
 TEST(PixelPaths, GreyFormulaOfEachPath)
 {
     std::mt19937 random(5);
-    for (int bytes = 0; bytes <= 72; ++bytes)
+    for (int bytes = 0; bytes <= 200; ++bytes)
     {
         const Bytes input = RandomBytes(random, size_t(bytes));
         for (int path : {kPlain, kSse2})
