@@ -379,10 +379,7 @@ int CWispImage::MarkPremultiplied(int convert)
 
 void CWispImage::PremultiplyAll()
 {
-    DWORD* pixels = Pixels();
-    const int count = m_nWidth * m_nHeight;
-    for (int i = 0; i < count; ++i)
-        pixels[i] = PremultiplyPixel(pixels[i]);
+    PremultiplyPixels(Pixels(), PixelBytes());
 }
 
 int CWispImage::Create(int width, int height, DWORD value, int premultiply)

@@ -15,7 +15,7 @@ packages=(
   wine wine32:i386 xvfb xauth x11-utils
   locales fonts-wqy-zenhei
   python3 python3-cryptography
-  cmake make ninja-build nasm g++ googletest zlib1g-dev dpkg-dev pkg-config file
+  cmake make ninja-build nasm g++ googletest zlib1g-dev libpng-dev dpkg-dev pkg-config file
   dante-server microsocks tinyproxy
   libjpeg-turbo-progs
 )
