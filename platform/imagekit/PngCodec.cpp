@@ -498,6 +498,18 @@ bool IsChunk(const BYTE* type, const char* name)
     return std::memcmp(type, name, 4) == 0;
 }
 
+// Four letters, the third upper case: anything else libpng refuses or may.
+bool IsOrdinaryChunkType(const BYTE* type)
+{
+    for (int i = 0; i < 4; ++i)
+    {
+        const BYTE upper = BYTE(type[i] & ~0x20);
+        if (upper < 'A' || upper > 'Z')
+            return false;
+    }
+    return (type[2] & 0x20) == 0;
+}
+
 bool ReadPlainHeader(const BYTE* data, size_t size, PlainHeader& header)
 {
     DWORD length = 0;
@@ -530,7 +542,7 @@ bool DecodePlainPng(const BYTE* data, size_t size, ImagePixels& out)
     {
         DWORD length = 0;
         const BYTE* type = nullptr;
-        if (!ReadChunk(data, size, pos, length, type))
+        if (!ReadChunk(data, size, pos, length, type) || !IsOrdinaryChunkType(type))
             return false;
         pos += 12 + size_t(length);
         if (IsChunk(type, "IDAT"))

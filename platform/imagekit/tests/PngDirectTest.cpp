@@ -295,6 +295,10 @@ const Irregularity kIrregularities[] = {
          Bytes header = Header(p.width, p.height, p.channels);
          return WithChunkBeforeData(p, Bytes(header.begin() + 8, header.end()));
      }},
+    {"a chunk type that is not four letters", false,
+     [](const Picture& p) { return WithChunkBeforeData(p, Chunk("gA[A", {0, 0, 0xB1, 0x8F})); }},
+    {"a chunk type with its reserved bit set", false,
+     [](const Picture& p) { return WithChunkBeforeData(p, Chunk("zzzz", {1})); }},
     {"harmless chunk with a wrong CRC", false,
      [](const Picture& p) {
          Bytes chunk = Chunk("tEXt", {'a', 0, 'b'});
