@@ -107,6 +107,7 @@ BOOL CNepConnection::Open(SOCKET socket, HWND notifyWnd, DWORD notifyThreadId, i
     m_hWritableEvent = CreateEventA(nullptr, FALSE, FALSE, nullptr);
     m_hAliveEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     m_socket = socket;
+    NoteLinkChange();
     SetConnId(NextConnectionId());
 
     const char* failure = nullptr;
@@ -179,6 +180,7 @@ void CNepConnection::Close()
         closesocket(m_socket);
         m_socket = INVALID_SOCKET;
     }
+    NoteLinkChange();
     SetConnId(0);
     MarkPeersClosing();
     for (int i = 0; i < 30 && m_nCallsInFlight > 0; ++i)
@@ -205,6 +207,24 @@ void CNepConnection::SetConnId(LONG id)
 BOOL CNepConnection::IsConnected() const
 {
     return IsSocketAlive(m_socket);
+}
+
+// Asking the system whether the socket is connected is a call into it (under
+// Wine a round trip to its server, as long as a send): once the answer was
+// yes, it is asked again only after the socket thread heard of a close or an
+// error, or after the connection was opened or closed. A socket that breaks
+// unannounced in between fails the send itself.
+BOOL CNepConnection::IsSocketReady()
+{
+    if (m_socket == INVALID_SOCKET || m_socket == 0)
+        return FALSE;
+    const LONG changes = InterlockedCompareExchange(&m_nLinkChanges, 0, 0);
+    if (InterlockedCompareExchange(&m_nLinkCheckedAt, 0, 0) == changes)
+        return TRUE;
+    if (!IsConnected())
+        return FALSE;
+    InterlockedExchange(&m_nLinkCheckedAt, changes);
+    return TRUE;
 }
 
 int CNepConnection::SetTransform(const BYTE* key, int keyBits, DWORD cipherFlags, DWORD compressFlags)
@@ -399,7 +419,10 @@ unsigned CNepConnection::ThreadMain()
         else if (message.message == WM_NEP_SOCKET)
         {
             if (WSAGETSELECTERROR(message.lParam))
+            {
+                NoteLinkChange();
                 NotifyError();
+            }
             else if (WSAGETSELECTEVENT(message.lParam) == FD_READ)
             {
                 if (!OnReadable())
@@ -409,6 +432,7 @@ unsigned CNepConnection::ThreadMain()
                 OnWritable();
             else if (WSAGETSELECTEVENT(message.lParam) == FD_CLOSE)
             {
+                NoteLinkChange();
                 // What arrived before the close is delivered before it.
                 if (!OnReadable())
                     NotifyError();
@@ -503,7 +527,7 @@ BOOL CNepConnection::SendMessagePieces(CNepByteBuffer& pieces, int replyExpected
     NepPeer* peer = OpenPeer(host, port);
     if (!peer)
         return FALSE;
-    if (m_socket == INVALID_SOCKET || m_socket == 0 || !IsConnected())
+    if (!IsSocketReady())
         return FALSE;
 
     NepFrameHeader header = {};
@@ -522,11 +546,7 @@ BOOL CNepConnection::SendMessagePieces(CNepByteBuffer& pieces, int replyExpected
         header.sequence = InterlockedIncrement(&peer->frameCounter);
         header.pieceIndex += 1;
         header.lastPiece = at + 4 + n == pieces.Size();
-        // The first frame goes out on the check just made for the message;
-        // each further one checks again, as a frame sent on its own does.
-        const BOOL written = header.pieceIndex == 1 ? WriteFrame(pieces.At(at + 4), n, header, crcFlag, host, port)
-                                                    : SendFrame(pieces.At(at + 4), n, header, crcFlag, host, port);
-        if (!written)
+        if (!SendFrame(pieces.At(at + 4), n, header, crcFlag, host, port))
             return FALSE;
         at += 4 + n;
     }
@@ -536,7 +556,7 @@ BOOL CNepConnection::SendMessagePieces(CNepByteBuffer& pieces, int replyExpected
 BOOL CNepConnection::SendFrame(const BYTE* piece, int n, const NepFrameHeader& header, BOOL crcFlag, LPCSTR host,
                                int port)
 {
-    if (m_socket == INVALID_SOCKET || m_socket == 0 || !IsConnected())
+    if (!IsSocketReady())
         return FALSE;
     return WriteFrame(piece, n, header, crcFlag, host, port);
 }
