@@ -365,7 +365,10 @@ BOOL CNepConnection::BindSocket(LPCSTR host, int port)
 
 HWND CNepConnection::CreateNotifyWindow()
 {
-    return CreateWindowExA(0, SOCKET_WINDOW_CLASS, "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+    // Message-only: the window only takes the socket's notifications, and a
+    // top-level one would cost each new socket thread its own link to the
+    // display (under Wine some 50 ms an open).
+    return CreateWindowExA(0, SOCKET_WINDOW_CLASS, "", WS_POPUP, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                            GetModuleHandleA(nullptr), nullptr);
 }
 
