@@ -24,6 +24,12 @@ endif()
 # cross-compiling emulator); PROPERTIES are given to each of its tests.
 function(ruvo_add_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBRARIES;PROPERTIES" ${ARGN})
+  # The fuzz build builds and runs its fuzz targets only.
+  if(RUVO_FUZZ)
+    add_executable(${name} EXCLUDE_FROM_ALL ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} gtest ${RUVO_TEST_MAIN})
+    return()
+  endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} gtest ${RUVO_TEST_MAIN})
   if(WIN32)

@@ -365,6 +365,21 @@ void CProxySocket::OnReceive(int errorCode)
     }
 }
 
+void CProxySocket::OnClose(int errorCode)
+{
+    if (m_nOperation == 0)
+    {
+        CAsyncSocket::OnClose(errorCode);
+        return;
+    }
+    // The close can come before the read notification of the last bytes.
+    OnReceive(errorCode);
+    if (m_nOperation != 0)
+        Fail(PROXY_ERROR_NEGOTIATION);
+    else if (m_hSocket != INVALID_SOCKET)
+        CAsyncSocket::OnClose(errorCode);
+}
+
 // The reply to the request; a listen has two: one when the proxy listens
 // (step 1), one when the connection came (step 2).
 void CProxySocket::OnSocks4Reply()

@@ -40,6 +40,9 @@ public:
     int Send(const void* buffer, int length, int flags = 0) override;
     void OnReceive(int errorCode) override;
     void OnConnect(int errorCode) override;
+    // A proxy that closes while the negotiation runs fails it, after what it
+    // sent before closing has been read.
+    void OnClose(int errorCode) override;
 
     // Non-blocking: FALSE with WSAEWOULDBLOCK counts as started.
     virtual BOOL Connect(const SOCKADDR* address, int addressLength);

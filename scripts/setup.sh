@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Prepares a Debian machine to build and test Ruvo: cross compiler, Wine, Xvfb,
-# locale and fonts, the test peers' Python, cross-built libpng/libjpeg and a
-# 32-bit Wine prefix. Safe to run again: each step is skipped when it is done.
+# locale and fonts, the test peers' Python, clang with libFuzzer for the fuzz
+# build, cross-built libpng/libjpeg and a 32-bit Wine prefix. Safe to run
+# again: each step is skipped when it is done.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -13,11 +14,12 @@ packages=(
   g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686
   mingw-w64-i686-dev libz-mingw-w64-dev
   wine wine32:i386 xvfb xauth x11-utils
-  locales fonts-wqy-zenhei
-  python3 python3-cryptography
-  cmake make ninja-build nasm g++ googletest zlib1g-dev libpng-dev dpkg-dev pkg-config file
+  locales fonts-wqy-zenhei fonts-dejavu-core
+  python3 python3-cryptography python3-pil
+  cmake make ninja-build nasm g++ googletest zlib1g-dev dpkg-dev pkg-config file
   dante-server microsocks tinyproxy
   libjpeg-turbo-progs
+  clang libclang-rt-dev libpng-dev
 )
 
 missing_packages() {
@@ -196,6 +198,15 @@ setup_unmanaged_windows() {
   wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
 }
 
+# A program that crashes ends at once, with Wine's line that names the fault
+# and its address, instead of waiting for a debugger that nobody attends.
+setup_no_crash_debugger() {
+  grep -q '^"Debugger"=""' "$WINEPREFIX/system.reg" 2>/dev/null && return
+  log "letting crashed programs end without a debugger"
+  # The server writes the value to system.reg when it exits.
+  wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /t REG_SZ /d '' /f >/dev/null 2>&1
+}
+
 mkdir -p "$RUVO_CACHE"
 LANG=C install_packages
 LANG=C setup_locale
@@ -205,4 +216,5 @@ fetch_test_data
 setup_wine_prefix
 setup_font_replacements
 setup_unmanaged_windows
+setup_no_crash_debugger
 log "ready"

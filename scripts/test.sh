@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Sets the machine up, builds both builds and runs every test: the Windows
-# build under Wine (with one wineserver and an Xvfb display for the run), the
-# native build under the sanitizers, and the test peers' own tests.
+# Sets the machine up, builds the three builds and runs every test: the
+# Windows build under Wine (with one wineserver and an Xvfb display for the
+# run), the native build under the sanitizers, a short run of every fuzz
+# target of the fuzz build (scripts/fuzz.sh runs them longer), and the test
+# peers' own tests.
 #
 #   scripts/test.sh               one run of every suite
 #   scripts/test.sh --repeat N    N runs in a row after one build; prints each
@@ -31,6 +33,8 @@ cmake -S "$RUVO_ROOT" -B "$build/win" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$RUVO_ROO
 cmake --build "$build/win" -j "$jobs"
 cmake -S "$RUVO_ROOT" -B "$build/native" -G Ninja -DCMAKE_CXX_COMPILER=g++ -DCMAKE_C_COMPILER=gcc >/dev/null
 cmake --build "$build/native" -j "$jobs"
+cmake -S "$RUVO_ROOT" -B "$build/fuzz" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang -DRUVO_FUZZ=ON >/dev/null
+cmake --build "$build/fuzz" -j "$jobs" --target ruvo_fuzzers
 
 summary="$build/summary.txt"
 failures="$build/failures.txt"
@@ -63,6 +67,7 @@ run_all() {
   local status=0
   run_suite windows ctest --test-dir "$build/win" --output-on-failure -j "$jobs" || status=1
   run_suite native env ASAN_OPTIONS=detect_leaks=1 ctest --test-dir "$build/native" --output-on-failure -j "$jobs" || status=1
+  run_suite fuzz ctest --test-dir "$build/fuzz" -L fuzz --output-on-failure -j "$jobs" || status=1
   run_suite peers "$RUVO_PYTHON" -m unittest discover -s "$RUVO_ROOT/tools" -p 'test_*.py' || status=1
   awk '{p+=$1; f+=$2} END {printf "%d passed, %d failed\n", p, f}' "$summary"
   return $status

@@ -395,6 +395,13 @@ class Session(pd.LineSession):
             "rawlen": self._rawlen,
         })
 
+    def _loggable(self, line: str) -> str:
+        """The listen line's key stays out of the log."""
+        fields = line.split(" ")
+        if fields[0] == "listen" and len(fields) >= 3:
+            fields[2] = "(key)"
+        return " ".join(fields)
+
     def _write(self, data: bytes, opts: dict[str, int]) -> str:
         link = self._linked()
         if opts.get("delay", 0) > 0:

@@ -182,6 +182,13 @@ class LifeCycleTest(unittest.TestCase):
 
 
 class ClientBytesTest(ServerTestCase):
+    def test_the_key_stays_out_of_the_log(self):
+        self.open()
+        with open(os.path.join(_tmp.name, "log"), encoding="ascii", errors="replace") as f:
+            log = f.read()
+        self.assertIn("listen greet (key) crc", log)
+        self.assertNotIn(KEY.hex(), log)
+
     def test_messages_reported(self):
         ctl, client = self.open()
         one = nw.message_to_frames(WORDS, b"\x01\x02", KEY, seq_start=1, msg_id=7,

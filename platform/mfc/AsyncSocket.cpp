@@ -1,4 +1,5 @@
 #include "AsyncSocket.h"
+#include "ThreadLocal.h"
 
 #include <map>
 #include <vector>
@@ -14,7 +15,11 @@ struct SocketThreadState
     HWND window = nullptr;
     std::map<SOCKET, CAsyncSocket*> sockets;
 };
-thread_local SocketThreadState t_state;
+SocketThreadState& ThreadSockets()
+{
+    static CThreadLocal<SocketThreadState> state;
+    return *state.GetData();
+}
 
 LRESULT CALLBACK SocketWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -29,17 +34,17 @@ LRESULT CALLBACK SocketWindowProc(HWND window, UINT message, WPARAM wParam, LPAR
 
 HWND SocketWindow()
 {
-    if (!t_state.window)
+    if (!ThreadSockets().window)
     {
         WNDCLASSA windowClass = {};
         windowClass.lpfnWndProc = SocketWindowProc;
         windowClass.hInstance = GetModuleHandleA(nullptr);
         windowClass.lpszClassName = SOCKET_WINDOW_CLASS;
         RegisterClassA(&windowClass);   // fails harmlessly once registered
-        t_state.window = CreateWindowExA(0, SOCKET_WINDOW_CLASS, "", WS_POPUP, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+        ThreadSockets().window = CreateWindowExA(0, SOCKET_WINDOW_CLASS, "", WS_POPUP, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                                          GetModuleHandleA(nullptr), nullptr);
     }
-    return t_state.window;
+    return ThreadSockets().window;
 }
 
 // Notifications already queued for a socket that leaves this thread are
@@ -47,7 +52,7 @@ HWND SocketWindow()
 // FD_READ or FD_CONNECT would reach it as its own.
 void DropQueuedNotifications(SOCKET socket)
 {
-    HWND window = t_state.window;
+    HWND window = ThreadSockets().window;
     if (!window)
         return;
     std::vector<MSG> others;
@@ -89,7 +94,7 @@ BOOL CAsyncSocket::Create(UINT socketPort, int socketType, long events, LPCSTR s
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<u_short>(socketPort));
     address.sin_addr.s_addr = socketAddress ? inet_addr(socketAddress) : htonl(INADDR_ANY);
-    t_state.sockets[m_hSocket] = this;
+    ThreadSockets().sockets[m_hSocket] = this;
     if ((socketPort != 0 || socketAddress) &&
         bind(m_hSocket, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0)
     {
@@ -114,7 +119,7 @@ void CAsyncSocket::Close()
 {
     if (m_hSocket == INVALID_SOCKET)
         return;
-    t_state.sockets.erase(m_hSocket);
+    ThreadSockets().sockets.erase(m_hSocket);
     closesocket(m_hSocket);
     DropQueuedNotifications(m_hSocket);
     m_hSocket = INVALID_SOCKET;
@@ -125,7 +130,7 @@ BOOL CAsyncSocket::Attach(SOCKET socket, long events)
     if (socket == INVALID_SOCKET)
         return FALSE;
     m_hSocket = socket;
-    t_state.sockets[m_hSocket] = this;
+    ThreadSockets().sockets[m_hSocket] = this;
     return AsyncSelect(events);
 }
 
@@ -135,7 +140,7 @@ SOCKET CAsyncSocket::Detach()
     if (socket == INVALID_SOCKET)
         return socket;
     WSAAsyncSelect(socket, SocketWindow(), 0, 0);
-    t_state.sockets.erase(socket);
+    ThreadSockets().sockets.erase(socket);
     DropQueuedNotifications(socket);
     m_hSocket = INVALID_SOCKET;
     return socket;
@@ -211,8 +216,8 @@ void CAsyncSocket::OnClose(int) {}
 
 bool CAsyncSocket::DispatchNotification(SOCKET socket, long event, int errorCode)
 {
-    auto it = t_state.sockets.find(socket);
-    if (it == t_state.sockets.end())
+    auto it = ThreadSockets().sockets.find(socket);
+    if (it == ThreadSockets().sockets.end())
         return false;
     CAsyncSocket* target = it->second;
     switch (event)

@@ -1,4 +1,5 @@
 #include "Gdi.h"
+#include "ThreadLocal.h"
 
 #include "Wnd.h"
 
@@ -11,7 +12,11 @@ struct GdiThreadState
     std::unordered_map<HGDIOBJ, CGdiObject*> objects;
     std::unordered_map<HDC, CDC*> dcs;
 };
-thread_local GdiThreadState t_gdi;
+GdiThreadState& ThreadGdi()
+{
+    static CThreadLocal<GdiThreadState> state;
+    return *state.GetData();
+}
 }
 
 BOOL CGdiObject::Attach(HGDIOBJ object)
@@ -43,7 +48,7 @@ CGdiObject* CGdiObject::FromHandle(HGDIOBJ object)
 {
     if (!object)
         return nullptr;
-    CGdiObject*& temporary = t_gdi.objects[object];
+    CGdiObject*& temporary = ThreadGdi().objects[object];
     if (!temporary)
     {
         temporary = new CGdiObject;
@@ -54,18 +59,18 @@ CGdiObject* CGdiObject::FromHandle(HGDIOBJ object)
 
 void CGdiObject::DeleteTempMap()
 {
-    for (auto& entry : t_gdi.objects)
+    for (auto& entry : ThreadGdi().objects)
     {
         entry.second->m_hObject = nullptr;  // temporary: the handle is not ours
         delete entry.second;
     }
-    t_gdi.objects.clear();
-    for (auto& entry : t_gdi.dcs)
+    ThreadGdi().objects.clear();
+    for (auto& entry : ThreadGdi().dcs)
     {
         entry.second->m_hDC = nullptr;
         delete entry.second;
     }
-    t_gdi.dcs.clear();
+    ThreadGdi().dcs.clear();
 }
 
 BOOL CFont::CreatePointFont(int pointSizeTenths, LPCSTR faceName, CDC* dc)
@@ -110,7 +115,7 @@ CDC* CDC::FromHandle(HDC dc)
 {
     if (!dc)
         return nullptr;
-    CDC*& temporary = t_gdi.dcs[dc];
+    CDC*& temporary = ThreadGdi().dcs[dc];
     if (!temporary)
     {
         temporary = new CDC;

@@ -1,4 +1,5 @@
 #include "Menu.h"
+#include "ThreadLocal.h"
 
 #include "WinApp.h"
 #include "Wnd.h"
@@ -16,7 +17,11 @@ struct MenuThreadState
     HWND trackingWindow = nullptr;
     HMENU trackingMenu = nullptr;
 };
-thread_local MenuThreadState t_menus;
+MenuThreadState& ThreadMenus()
+{
+    static CThreadLocal<MenuThreadState> state;
+    return *state.GetData();
+}
 }
 
 CMenu::~CMenu()
@@ -27,8 +32,8 @@ CMenu::~CMenu()
 
 CMenu* CMenu::FromHandlePermanent(HMENU menu)
 {
-    auto it = t_menus.permanent.find(menu);
-    return it == t_menus.permanent.end() ? nullptr : it->second;
+    auto it = ThreadMenus().permanent.find(menu);
+    return it == ThreadMenus().permanent.end() ? nullptr : it->second;
 }
 
 CMenu* CMenu::FromHandle(HMENU menu)
@@ -37,7 +42,7 @@ CMenu* CMenu::FromHandle(HMENU menu)
         return nullptr;
     if (CMenu* bound = FromHandlePermanent(menu))
         return bound;
-    CMenu*& temporary = t_menus.temporary[menu];
+    CMenu*& temporary = ThreadMenus().temporary[menu];
     if (!temporary)
     {
         temporary = new CMenu;
@@ -49,12 +54,12 @@ CMenu* CMenu::FromHandle(HMENU menu)
 
 void CMenu::DeleteTempMap()
 {
-    for (auto& entry : t_menus.temporary)
+    for (auto& entry : ThreadMenus().temporary)
     {
         entry.second->m_hMenu = nullptr;
         delete entry.second;
     }
-    t_menus.temporary.clear();
+    ThreadMenus().temporary.clear();
 }
 
 BOOL CMenu::Attach(HMENU menu)
@@ -62,7 +67,7 @@ BOOL CMenu::Attach(HMENU menu)
     if (!menu || m_hMenu)
         return FALSE;
     m_hMenu = menu;
-    t_menus.permanent[menu] = this;
+    ThreadMenus().permanent[menu] = this;
     return TRUE;
 }
 
@@ -71,9 +76,9 @@ HMENU CMenu::Detach()
     HMENU menu = m_hMenu;
     if (menu)
     {
-        auto it = t_menus.permanent.find(menu);
-        if (it != t_menus.permanent.end() && it->second == this)
-            t_menus.permanent.erase(it);
+        auto it = ThreadMenus().permanent.find(menu);
+        if (it != ThreadMenus().permanent.end() && it->second == this)
+            ThreadMenus().permanent.erase(it);
     }
     m_hMenu = nullptr;
     return menu;
@@ -118,13 +123,13 @@ CMenu* CMenu::GetSubMenu(int position) const
 BOOL CMenu::TrackPopupMenu(UINT flags, int x, int y, CWnd* window, const RECT* rect)
 {
     // Measuring starts from the tracked popup while it is shown.
-    HWND oldWindow = t_menus.trackingWindow;
-    HMENU oldMenu = t_menus.trackingMenu;
-    t_menus.trackingWindow = window ? window->m_hWnd : nullptr;
-    t_menus.trackingMenu = m_hMenu;
-    BOOL result = ::TrackPopupMenu(m_hMenu, flags, x, y, 0, t_menus.trackingWindow, rect);
-    t_menus.trackingWindow = oldWindow;
-    t_menus.trackingMenu = oldMenu;
+    HWND oldWindow = ThreadMenus().trackingWindow;
+    HMENU oldMenu = ThreadMenus().trackingMenu;
+    ThreadMenus().trackingWindow = window ? window->m_hWnd : nullptr;
+    ThreadMenus().trackingMenu = m_hMenu;
+    BOOL result = ::TrackPopupMenu(m_hMenu, flags, x, y, 0, ThreadMenus().trackingWindow, rect);
+    ThreadMenus().trackingWindow = oldWindow;
+    ThreadMenus().trackingMenu = oldMenu;
     return result;
 }
 
@@ -138,7 +143,7 @@ void CMenu::MeasureItem(LPMEASUREITEMSTRUCT)
 
 HMENU AfxGetTrackingMenu(HWND window)
 {
-    return window && t_menus.trackingWindow == window ? t_menus.trackingMenu : nullptr;
+    return window && ThreadMenus().trackingWindow == window ? ThreadMenus().trackingMenu : nullptr;
 }
 
 CMenu* AfxFindPopupMenuFromID(CMenu* menu, UINT_PTR id)

@@ -1,4 +1,5 @@
 #include "Wnd.h"
+#include "ThreadLocal.h"
 
 #include "Gdi.h"
 #include "Menu.h"
@@ -28,19 +29,23 @@ struct WindowThreadState
     CWnd* creating = nullptr;
     HHOOK creationHook = nullptr;
 };
-thread_local WindowThreadState t_windows;
+WindowThreadState& ThreadWindows()
+{
+    static CThreadLocal<WindowThreadState> state;
+    return *state.GetData();
+}
 
 const char DEFAULT_CLASS[] = "AfxWnd";
 
 LRESULT CALLBACK CreationHook(int code, WPARAM wParam, LPARAM lParam)
 {
-    if (code == HCBT_CREATEWND && t_windows.creating)
+    if (code == HCBT_CREATEWND && ThreadWindows().creating)
     {
-        CWnd* window = t_windows.creating;
-        t_windows.creating = nullptr;
+        CWnd* window = ThreadWindows().creating;
+        ThreadWindows().creating = nullptr;
         window->SubclassWindow(reinterpret_cast<HWND>(wParam));
     }
-    return CallNextHookEx(t_windows.creationHook, code, wParam, lParam);
+    return CallNextHookEx(ThreadWindows().creationHook, code, wParam, lParam);
 }
 
 LPCSTR DefaultClass()
@@ -51,16 +56,16 @@ LPCSTR DefaultClass()
 
 void AfxHookWindowCreate(CWnd* window)
 {
-    t_windows.creating = window;
-    t_windows.creationHook = SetWindowsHookExA(WH_CBT, CreationHook, nullptr, GetCurrentThreadId());
+    ThreadWindows().creating = window;
+    ThreadWindows().creationHook = SetWindowsHookExA(WH_CBT, CreationHook, nullptr, GetCurrentThreadId());
 }
 
 void AfxUnhookWindowCreate()
 {
-    if (t_windows.creationHook)
-        UnhookWindowsHookEx(t_windows.creationHook);
-    t_windows.creationHook = nullptr;
-    t_windows.creating = nullptr;
+    if (ThreadWindows().creationHook)
+        UnhookWindowsHookEx(ThreadWindows().creationHook);
+    ThreadWindows().creationHook = nullptr;
+    ThreadWindows().creating = nullptr;
 }
 
 LPCSTR AfxRegisterWndClass(UINT nClassStyle, HCURSOR hCursor, HBRUSH hbrBackground, HICON hIcon)
@@ -94,8 +99,8 @@ CWnd::~CWnd()
 
 CWnd* CWnd::FromHandlePermanent(HWND hWnd)
 {
-    auto it = t_windows.permanent.find(hWnd);
-    return it == t_windows.permanent.end() ? nullptr : it->second;
+    auto it = ThreadWindows().permanent.find(hWnd);
+    return it == ThreadWindows().permanent.end() ? nullptr : it->second;
 }
 
 CWnd* CWnd::FromHandle(HWND hWnd)
@@ -104,7 +109,7 @@ CWnd* CWnd::FromHandle(HWND hWnd)
         return nullptr;
     if (CWnd* window = FromHandlePermanent(hWnd))
         return window;
-    CWnd*& temporary = t_windows.temporary[hWnd];
+    CWnd*& temporary = ThreadWindows().temporary[hWnd];
     if (!temporary)
     {
         temporary = new CWnd;
@@ -116,12 +121,12 @@ CWnd* CWnd::FromHandle(HWND hWnd)
 
 void CWnd::DeleteTempMap()
 {
-    for (auto& entry : t_windows.temporary)
+    for (auto& entry : ThreadWindows().temporary)
     {
         entry.second->m_hWnd = nullptr;
         delete entry.second;
     }
-    t_windows.temporary.clear();
+    ThreadWindows().temporary.clear();
 }
 
 BOOL CWnd::Attach(HWND hWnd)
@@ -129,7 +134,7 @@ BOOL CWnd::Attach(HWND hWnd)
     if (!hWnd || m_hWnd || FromHandlePermanent(hWnd))
         return FALSE;
     m_hWnd = hWnd;
-    t_windows.permanent[hWnd] = this;
+    ThreadWindows().permanent[hWnd] = this;
     return TRUE;
 }
 
@@ -137,7 +142,7 @@ HWND CWnd::Detach()
 {
     HWND hWnd = m_hWnd;
     if (hWnd)
-        t_windows.permanent.erase(hWnd);
+        ThreadWindows().permanent.erase(hWnd);
     m_hWnd = nullptr;
     return hWnd;
 }

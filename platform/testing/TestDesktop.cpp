@@ -14,6 +14,19 @@ void NTAPI OnTlsEvent(PVOID, DWORD reason, PVOID)
     if (reason == DLL_THREAD_ATTACH)
         CTestDesktop::OnThreadAttach();
 }
+
+// Every thread gets a handle of its own: Wine closes a thread's desktop
+// handle when the thread ends.
+BOOL PutThreadOnDesktop()
+{
+    HANDLE own = nullptr;
+    if (!DuplicateHandle(GetCurrentProcess(), g_desktop, GetCurrentProcess(), &own, 0, FALSE, DUPLICATE_SAME_ACCESS))
+        return FALSE;
+    if (SetThreadDesktop(static_cast<HDESK>(own)))
+        return TRUE;
+    CloseHandle(own);
+    return FALSE;
+}
 }
 
 // Runs for every thread the program starts, before the thread's own code.
@@ -28,7 +41,7 @@ BOOL CTestDesktop::Enter()
     std::snprintf(size, sizeof(size), "%dx%d", GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
     RegSetKeyValueA(HKEY_CURRENT_USER, DESKTOP_SIZES_KEY, g_name, REG_SZ, size, static_cast<DWORD>(sizeof(size)));
     g_desktop = CreateDesktopA(g_name, nullptr, nullptr, 0, GENERIC_ALL, nullptr);
-    if (!g_desktop || !SetThreadDesktop(g_desktop))
+    if (!g_desktop || !PutThreadOnDesktop())
     {
         std::fprintf(stderr, "test desktop %s: error %lu\n", g_name, GetLastError());
         g_desktop = nullptr;
@@ -51,7 +64,7 @@ void CTestDesktop::Leave()
 void CTestDesktop::OnThreadAttach()
 {
     if (g_desktop)
-        SetThreadDesktop(g_desktop);
+        PutThreadOnDesktop();
 }
 
 const char* CTestDesktop::Name()
