@@ -69,11 +69,23 @@ struct LaunchRequest
 {
     UrlOpenerFn opener;
     std::unique_ptr<char[]> quotedArgument;
+    std::unique_ptr<BrowserDoneBlock> done;     // null when nobody is told
+    UINT doneMessage;
 };
+
+void PostDone(LaunchRequest& request)
+{
+    if (!request.done)
+        return;
+    HWND window = request.done->window;
+    if (::PostMessageA(window, request.doneMessage, reinterpret_cast<WPARAM>(request.done.get()), 0))
+        request.done.release();
+}
 
 unsigned __stdcall LaunchThread(void* parameter)
 {
     std::unique_ptr<LaunchRequest> request(static_cast<LaunchRequest*>(parameter));
+    HCURSOR old = ::SetCursor(::LoadCursor(nullptr, IDC_WAIT));
     try
     {
         request->opener(request->quotedArgument.get());
@@ -82,7 +94,22 @@ unsigned __stdcall LaunchThread(void* parameter)
     {
         NepLog("opening the browser failed");
     }
+    PostDone(*request);
+    ::SetCursor(old);
     return 0;
+}
+
+std::unique_ptr<BrowserDoneBlock> MakeDoneBlock(HWND window, const char* url)
+{
+    if (!window)
+        return nullptr;
+    std::unique_ptr<BrowserDoneBlock> block(new (std::nothrow) BrowserDoneBlock());
+    if (block)
+    {
+        block->window = window;
+        CopyTextCut(block->url, url, BROWSER_URL_SIZE);
+    }
+    return block;
 }
 
 // The start of url for the log, control characters shown as '?' so that an
@@ -134,15 +161,17 @@ void SetUrlOpener(UrlOpenerFn opener)
     g_pfnOpener = opener ? opener : ShellOpen;
 }
 
-BOOL LaunchBrowser(const char* url)
+BOOL LaunchBrowser(const char* url, HWND notifyWindow, UINT message)
 {
     if (!IsOpenableUrl(url))
     {
         LogUrl("refused to open", url);
         return FALSE;
     }
-    std::unique_ptr<LaunchRequest> request(new (std::nothrow) LaunchRequest{g_pfnOpener, QuoteUrl(url)});
-    if (!request || !request->quotedArgument || !StartLaunchThread(std::move(request)))
+    std::unique_ptr<LaunchRequest> request(
+        new (std::nothrow) LaunchRequest{g_pfnOpener, QuoteUrl(url), MakeDoneBlock(notifyWindow, url), message});
+    if (!request || !request->quotedArgument || (notifyWindow && !request->done) ||
+        !StartLaunchThread(std::move(request)))
     {
         LogUrl("could not start opening", url);
         return FALSE;

@@ -7,10 +7,24 @@
 bool IsOpenableUrl(const char* url);
 
 #ifdef _WIN32
+// Room of the address in a BrowserDoneBlock, terminator included.
+const int BROWSER_URL_SIZE = 260;
+
+// What LaunchBrowser posts back to its notify window once the browser has the
+// address, as the wParam of the message; the receiver frees it with delete.
+struct BrowserDoneBlock
+{
+    HWND window;                    // the window it was posted to
+    char url[BROWSER_URL_SIZE];
+};
+static_assert(sizeof(BrowserDoneBlock) == 4 + BROWSER_URL_SIZE, "a 264-byte block");
+
 // Opens url in the browser on a short-lived thread, so the caller never
-// blocks; refuses (and logs) what IsOpenableUrl refuses. FALSE when refused or
-// when the thread could not start.
-BOOL LaunchBrowser(const char* url);
+// blocks; refuses (and logs) what IsOpenableUrl refuses. With a notify
+// window, a new BrowserDoneBlock goes to it as message's wParam after the
+// browser was asked (and is freed when it cannot be posted). FALSE when
+// refused or when the thread could not start; nothing is posted then.
+BOOL LaunchBrowser(const char* url, HWND notifyWindow = nullptr, UINT message = 0);
 
 // Test seam: what opens the browser, given the address as one quoted argument
 // (ShellExecute of the browser unless replaced; null restores it). It runs on

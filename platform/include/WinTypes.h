@@ -30,6 +30,7 @@ typedef void* HDC;
 typedef intptr_t LRESULT;
 typedef uintptr_t WPARAM;
 typedef intptr_t LPARAM;
+typedef uintptr_t ULONG_PTR;
 typedef DWORD COLORREF;
 typedef void* HBITMAP;
 typedef void* HRGN;
@@ -58,5 +59,13 @@ typedef struct tagPOINT
 #endif
 #ifndef MAX_PATH
 #define MAX_PATH 260
+#endif
+#ifndef RGB
+#define RGB(r, g, b) \
+    (static_cast<COLORREF>(static_cast<BYTE>(r) | (static_cast<WORD>(static_cast<BYTE>(g)) << 8) | \
+                           (static_cast<DWORD>(static_cast<BYTE>(b)) << 16)))
+#define GetRValue(rgb) (static_cast<BYTE>(rgb))
+#define GetGValue(rgb) (static_cast<BYTE>(static_cast<WORD>(rgb) >> 8))
+#define GetBValue(rgb) (static_cast<BYTE>((rgb) >> 16))
 #endif
 #endif

@@ -1,6 +1,7 @@
 #include "AsyncSocket.h"
 #include "ThreadLocal.h"
 
+#include <cstdlib>
 #include <map>
 #include <vector>
 
@@ -231,4 +232,25 @@ bool CAsyncSocket::DispatchNotification(SOCKET socket, long event, int errorCode
     default: break;
     }
     return true;
+}
+
+namespace
+{
+void CleanUpSockets()
+{
+    WSACleanup();
+}
+}
+
+BOOL AfxSocketInit(WSADATA* lpwsaData)
+{
+    static bool s_started = false;
+    if (s_started)
+        return TRUE;
+    WSADATA data;
+    if (WSAStartup(MAKEWORD(1, 1), lpwsaData ? lpwsaData : &data) != 0)
+        return FALSE;
+    s_started = true;
+    std::atexit(CleanUpSockets);
+    return TRUE;
 }

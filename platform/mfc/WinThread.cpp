@@ -38,21 +38,64 @@ CWinThread* CWinThread::GetCurrent()
     return app && app->m_nThreadID == GetCurrentThreadId() ? app : nullptr;
 }
 
-BOOL CWinThread::CreateThread(DWORD dwCreateFlags, UINT nStackSize)
+CWinThread* AfxGetThread()
 {
-    unsigned threadId = 0;
-    m_hThread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, nStackSize, ThreadEntry, this,
-                                                        dwCreateFlags & CREATE_SUSPENDED, &threadId));
-    m_nThreadID = threadId;
-    return m_hThread != nullptr;
+    return CWinThread::GetCurrent();
 }
 
-unsigned __stdcall CWinThread::ThreadEntry(void* self)
+namespace
 {
-    CWinThread* thread = static_cast<CWinThread*>(self);
+// What the creating thread and the new one share until the new one runs:
+// the new thread has its message queue before CreateThread returns, so
+// thread messages can be posted to it at once.
+struct ThreadStartup
+{
+    CWinThread* thread;
+    HANDLE started;     // set by the new thread once its queue exists
+    HANDLE proceed;     // set by the creator; the new thread closes it
+};
+}
+
+BOOL CWinThread::CreateThread(DWORD dwCreateFlags, UINT nStackSize)
+{
+    ThreadStartup startup = {this, CreateEventA(nullptr, TRUE, FALSE, nullptr),
+                             CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    if (!startup.started || !startup.proceed)
+    {
+        if (startup.started)
+            CloseHandle(startup.started);
+        if (startup.proceed)
+            CloseHandle(startup.proceed);
+        return FALSE;
+    }
+    unsigned threadId = 0;
+    m_hThread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, nStackSize, ThreadEntry, &startup, 0, &threadId));
+    if (!m_hThread)
+    {
+        CloseHandle(startup.started);
+        CloseHandle(startup.proceed);
+        return FALSE;
+    }
+    m_nThreadID = threadId;
+    WaitForSingleObject(startup.started, INFINITE);
+    CloseHandle(startup.started);
+    if (dwCreateFlags & CREATE_SUSPENDED)
+        ::SuspendThread(m_hThread);
+    SetEvent(startup.proceed);
+    return TRUE;
+}
+
+unsigned __stdcall CWinThread::ThreadEntry(void* parameter)
+{
+    ThreadStartup* startup = static_cast<ThreadStartup*>(parameter);
+    CWinThread* thread = startup->thread;
+    HANDLE proceed = startup->proceed;
     t_pCurrentThread = thread;
     MSG message;
     PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE);     // the queue exists from the start
+    SetEvent(startup->started);                             // startup is gone after this
+    WaitForSingleObject(proceed, INFINITE);
+    CloseHandle(proceed);
     unsigned code = 0;
     try
     {

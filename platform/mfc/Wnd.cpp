@@ -1,8 +1,10 @@
 #include "Wnd.h"
 #include "ThreadLocal.h"
 
+#include "FrameWnd.h"
 #include "Gdi.h"
 #include "Menu.h"
+#include "WinThread.h"
 #include "WndCreation.h"
 
 #include <cstdio>
@@ -28,6 +30,11 @@ struct WindowThreadState
     std::unordered_map<HWND, CWnd*> temporary;
     CWnd* creating = nullptr;
     HHOOK creationHook = nullptr;
+    const CWnd* finalDestroyed = nullptr;   // the last object whose window went; never dereferenced
+    // The message being handled, for Default().
+    UINT currentMessage = 0;
+    WPARAM currentWParam = 0;
+    LPARAM currentLParam = 0;
 };
 WindowThreadState& ThreadWindows()
 {
@@ -60,6 +67,11 @@ void AfxHookWindowCreate(CWnd* window)
     ThreadWindows().creationHook = SetWindowsHookExA(WH_CBT, CreationHook, nullptr, GetCurrentThreadId());
 }
 
+bool AfxWindowWentDuringCreate(const CWnd* window)
+{
+    return ThreadWindows().finalDestroyed == window;
+}
+
 void AfxUnhookWindowCreate()
 {
     if (ThreadWindows().creationHook)
@@ -89,6 +101,19 @@ LPCSTR AfxRegisterWndClass(UINT nClassStyle, HCURSOR hCursor, HBRUSH hbrBackgrou
     if (!RegisterClassA(&windowClass) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
         return DEFAULT_CLASS;
     return s_names.insert(name).first->c_str();
+}
+
+const CWnd CWnd::wndTop = CWnd::MakeSpecial(HWND_TOP);
+const CWnd CWnd::wndBottom = CWnd::MakeSpecial(HWND_BOTTOM);
+const CWnd CWnd::wndTopMost = CWnd::MakeSpecial(HWND_TOPMOST);
+const CWnd CWnd::wndNoTopMost = CWnd::MakeSpecial(HWND_NOTOPMOST);
+
+CWnd CWnd::MakeSpecial(HWND hWnd)
+{
+    CWnd special;
+    special.m_hWnd = hWnd;
+    special.m_bTemporary = true;
+    return special;
 }
 
 CWnd::~CWnd()
@@ -180,11 +205,11 @@ HWND CWnd::UnsubclassWindow()
 }
 
 BOOL CWnd::Create(LPCSTR lpszClassName, LPCSTR lpszWindowName, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd,
-                  UINT nID, void*)
+                  UINT nID, void* pContext)
 {
     return CreateEx(0, lpszClassName, lpszWindowName, dwStyle | WS_CHILD, rect.left, rect.top,
                     rect.right - rect.left, rect.bottom - rect.top, pParentWnd ? pParentWnd->m_hWnd : nullptr,
-                    reinterpret_cast<HMENU>(static_cast<UINT_PTR>(nID)));
+                    reinterpret_cast<HMENU>(static_cast<UINT_PTR>(nID)), pContext);
 }
 
 BOOL CWnd::CreateEx(DWORD dwExStyle, LPCSTR lpszClassName, LPCSTR lpszWindowName, DWORD dwStyle, int x, int y,
@@ -207,10 +232,12 @@ BOOL CWnd::CreateEx(DWORD dwExStyle, LPCSTR lpszClassName, LPCSTR lpszWindowName
         return FALSE;
 
     AfxHookWindowCreate(this);
+    ThreadWindows().finalDestroyed = nullptr;
     HWND hWnd = CreateWindowExA(cs.dwExStyle, cs.lpszClass, cs.lpszName, cs.style, cs.x, cs.y, cs.cx, cs.cy,
                                 cs.hwndParent, cs.hMenu, cs.hInstance, cs.lpCreateParams);
     AfxUnhookWindowCreate();
-    if (!hWnd && m_hWnd)
+    // An object destroyed during creation may have deleted itself: not touched again.
+    if (!hWnd && !AfxWindowWentDuringCreate(this) && m_hWnd)
         Detach();
     return hWnd != nullptr;
 }
@@ -256,9 +283,76 @@ CWnd* CWnd::GetParent() const
     return FromHandle(::GetParent(m_hWnd));
 }
 
+CFrameWnd* CWnd::GetParentFrame() const
+{
+    for (HWND hWnd = ::GetParent(m_hWnd); hWnd; hWnd = ::GetParent(hWnd))
+    {
+        CWnd* window = FromHandlePermanent(hWnd);
+        if (window && window->IsKindOf(RUNTIME_CLASS(CFrameWnd)))
+            return static_cast<CFrameWnd*>(window);
+    }
+    return nullptr;
+}
+
 CMenu* CWnd::GetMenu() const
 {
     return CMenu::FromHandle(::GetMenu(m_hWnd));
+}
+
+BOOL CWnd::SetMenu(CMenu* menu)
+{
+    return ::SetMenu(m_hWnd, menu ? menu->m_hMenu : nullptr);
+}
+
+CMenu* CWnd::GetSystemMenu(BOOL revert) const
+{
+    return CMenu::FromHandle(::GetSystemMenu(m_hWnd, revert));
+}
+
+int CWnd::GetDlgItemText(int nID, CString& text) const
+{
+    HWND control = ::GetDlgItem(m_hWnd, nID);
+    int length = control ? ::GetWindowTextLengthA(control) : 0;
+    ::GetDlgItemTextA(m_hWnd, nID, text.GetBufferSetLength(length + 1), length + 1);
+    text.ReleaseBuffer();
+    return text.GetLength();
+}
+
+void CWnd::ScreenToClient(LPRECT rect) const
+{
+    ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<LPPOINT>(rect), 2);
+}
+
+void CWnd::ClientToScreen(LPRECT rect) const
+{
+    ::MapWindowPoints(m_hWnd, nullptr, reinterpret_cast<LPPOINT>(rect), 2);
+}
+
+void CWnd::SendMessageToDescendants(UINT message, WPARAM wParam, LPARAM lParam, BOOL deep, BOOL onlyPermanent) const
+{
+    for (HWND child = ::GetTopWindow(m_hWnd); child; child = ::GetNextWindow(child, GW_HWNDNEXT))
+    {
+        if (!onlyPermanent)
+            ::SendMessageA(child, message, wParam, lParam);
+        else if (CWnd* window = FromHandlePermanent(child))
+            window->WindowProc(message, wParam, lParam);
+        if (deep && ::GetTopWindow(child))
+        {
+            CWnd* childObject = FromHandle(child);
+            childObject->SendMessageToDescendants(message, wParam, lParam, deep, onlyPermanent);
+        }
+    }
+}
+
+LRESULT CWnd::Default()
+{
+    const WindowThreadState& state = ThreadWindows();
+    return DefWindowProc(state.currentMessage, state.currentWParam, state.currentLParam);
+}
+
+BOOL CWnd::OnEraseBkgnd(CDC*)
+{
+    return static_cast<BOOL>(Default());
 }
 
 CWnd* CWnd::GetDlgItem(int nID) const
@@ -357,6 +451,13 @@ BOOL CWnd::CallMapHandler(const AFX_MSGMAP_ENTRY* entry, WPARAM wParam, LPARAM l
     case AfxSig_vwl:
         (this->*reinterpret_cast<void (CCmdTarget::*)(WPARAM, LPARAM)>(entry->pfn))(wParam, lParam);
         return TRUE;
+    case AfxSig_bD:
+        *pResult = (this->*reinterpret_cast<BOOL (CCmdTarget::*)(CDC*)>(entry->pfn))(
+            CDC::FromHandle(reinterpret_cast<HDC>(wParam)));
+        return TRUE;
+    case AfxSig_vM:
+        (this->*entry->pfn)();
+        return TRUE;
     case AfxSig_vOWNER:
         if (entry->nMessage == WM_DRAWITEM)
             (this->*reinterpret_cast<void (CCmdTarget::*)(int, LPDRAWITEMSTRUCT)>(entry->pfn))(
@@ -385,6 +486,21 @@ BOOL CWnd::CallMapHandler(const AFX_MSGMAP_ENTRY* entry, WPARAM wParam, LPARAM l
             CDC::FromHandle(control->hDC), control->nCtlType));
         return TRUE;
     }
+    case AfxSig_vPOS:
+        (this->*reinterpret_cast<void (CCmdTarget::*)(WINDOWPOS*)>(entry->pfn))(reinterpret_cast<WINDOWPOS*>(lParam));
+        return TRUE;
+    case AfxSig_bWww:
+        *pResult = (this->*reinterpret_cast<BOOL (CCmdTarget::*)(CWnd*, UINT, UINT)>(entry->pfn))(
+            FromHandle(reinterpret_cast<HWND>(wParam)), LOWORD(lParam), HIWORD(lParam));
+        return TRUE;
+    case AfxSig_vWp:
+        (this->*reinterpret_cast<void (CCmdTarget::*)(CWnd*, CPoint)>(entry->pfn))(
+            FromHandle(reinterpret_cast<HWND>(wParam)),
+            CPoint(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))));
+        return TRUE;
+    case AfxSig_vW:
+        (this->*reinterpret_cast<void (CCmdTarget::*)(CWnd*)>(entry->pfn))(FromHandle(reinterpret_cast<HWND>(wParam)));
+        return TRUE;
     default:
         return FALSE;
     }
@@ -500,11 +616,19 @@ HBRUSH CWnd::OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor)
 
 void CWnd::OnFinalDestroy()
 {
+    // A thread whose main window is gone has nothing more to do.
+    CWinThread* thread = CWinThread::GetCurrent();
+    if (thread && thread->m_pMainWnd == this)
+    {
+        thread->m_pMainWnd = nullptr;
+        ::PostQuitMessage(0);
+    }
     // The window is gone: the object lets go of it and may delete itself.
     if (m_pfnSuper)
         SetWindowLongPtrA(m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_pfnSuper));
     m_pfnSuper = nullptr;
     Detach();
+    ThreadWindows().finalDestroyed = this;
     PostNcDestroy();
 }
 
@@ -518,6 +642,13 @@ LRESULT CALLBACK CWnd::AfxWndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM
     if (message == WM_CTLCOLOR || message == WM_REFLECT_BASE + WM_CTLCOLOR)
         return window->DefWindowProc(message, wParam, lParam);
     LRESULT result = 0;
+    WindowThreadState& state = ThreadWindows();
+    const UINT outerMessage = state.currentMessage;
+    const WPARAM outerWParam = state.currentWParam;
+    const LPARAM outerLParam = state.currentLParam;
+    state.currentMessage = message;
+    state.currentWParam = wParam;
+    state.currentLParam = lParam;
     try
     {
         result = window->WindowProc(message, wParam, lParam);
@@ -527,6 +658,9 @@ LRESULT CALLBACK CWnd::AfxWndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM
         // No exception crosses a window procedure.
         result = 0;
     }
+    state.currentMessage = outerMessage;
+    state.currentWParam = outerWParam;
+    state.currentLParam = outerLParam;
     if (message == WM_NCDESTROY && FromHandlePermanent(hWnd) == window)
         window->OnFinalDestroy();
     return result;

@@ -53,3 +53,7 @@ public:
 private:
     long m_nEvents = 0;
 };
+
+// Starts Windows Sockets 1.1 for the process (once; it is cleaned up when the
+// process ends). FALSE when the socket library cannot be started.
+BOOL AfxSocketInit(WSADATA* lpwsaData = nullptr);

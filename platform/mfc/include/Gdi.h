@@ -114,6 +114,13 @@ public:
     {
         return ::BitBlt(m_hDC, x, y, width, height, source ? source->m_hDC : nullptr, sx, sy, rop);
     }
+    BOOL StretchBlt(int x, int y, int width, int height, CDC* source, int sx, int sy, int sourceWidth,
+                    int sourceHeight, DWORD rop)
+    {
+        return ::StretchBlt(m_hDC, x, y, width, height, source ? source->m_hDC : nullptr, sx, sy, sourceWidth,
+                            sourceHeight, rop);
+    }
+    int SetStretchBltMode(int mode) { return ::SetStretchBltMode(m_hDC, mode); }
     void FillRect(const RECT* rect, CBrush* brush) { ::FillRect(m_hDC, rect, *brush); }
     void FrameRect(const RECT* rect, CBrush* brush) { ::FrameRect(m_hDC, rect, *brush); }
     // Top and left sides in topLeft, right and bottom (with their corners) in bottomRight.

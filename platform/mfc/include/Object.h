@@ -1,6 +1,7 @@
 #pragma once
 #include <WinTypes.h>
 
+class CArchive;
 class CObject;
 
 // Run-time class record: the class name, its base and, for classes declared
@@ -46,6 +47,8 @@ public:
 
     virtual ~CObject() = default;
     virtual const CRuntimeClass* GetRuntimeClass() const;
+    // The layer stores nothing: there is no archive to read or write.
+    virtual void Serialize(CArchive&) {}
     BOOL IsKindOf(const CRuntimeClass* runtimeClass) const;
 
 protected:

@@ -60,6 +60,8 @@ CWinThread* AfxBeginThread(AFX_THREADPROC pfnThreadProc, LPVOID pParam, int nPri
                            UINT nStackSize = 0, DWORD dwCreateFlags = 0);
 CWinThread* AfxBeginThread(CRuntimeClass* pThreadClass, int nPriority = THREAD_PRIORITY_NORMAL, UINT nStackSize = 0,
                            DWORD dwCreateFlags = 0);
+// The CWinThread object of the calling thread, or null.
+CWinThread* AfxGetThread();
 // One message of a pump that is not the thread's own (a modal loop): thread
 // messages reach the thread's map, window messages the PreTranslateMessage
 // chain, and the rest is dispatched. FALSE at WM_QUIT, which stays queued.

@@ -5,6 +5,7 @@
 #include "Geometry.h"
 
 class CDC;
+class CFrameWnd;
 class CMenu;
 
 // CWnd: a window and its object. Windows made through Create/CreateEx or
@@ -58,7 +59,11 @@ public:
     virtual void PreSubclassWindow() {}
 
     CWnd* GetParent() const;
+    // The nearest frame window above this one, or null.
+    CFrameWnd* GetParentFrame() const;
     CMenu* GetMenu() const;
+    BOOL SetMenu(CMenu* menu);
+    CMenu* GetSystemMenu(BOOL revert) const;
     CWnd* GetDlgItem(int nID) const;
     int GetDlgCtrlID() const { return ::GetDlgCtrlID(m_hWnd); }
     LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const
@@ -73,6 +78,29 @@ public:
     BOOL IsWindowVisible() const { return ::IsWindowVisible(m_hWnd); }
     void SetWindowText(LPCSTR text) { ::SetWindowTextA(m_hWnd, text); }
     void GetWindowText(CString& text) const;
+    void SetDlgItemText(int nID, LPCSTR text) { ::SetDlgItemTextA(m_hWnd, nID, text); }
+    int GetDlgItemText(int nID, CString& text) const;
+    BOOL SetWindowPos(const CWnd* insertAfter, int x, int y, int cx, int cy, UINT flags)
+    {
+        return ::SetWindowPos(m_hWnd, insertAfter ? insertAfter->m_hWnd : nullptr, x, y, cx, cy, flags);
+    }
+    // The special places of SetWindowPos (HWND_TOP ...) as objects, as MFC has them.
+    static const CWnd wndTop;
+    static const CWnd wndBottom;
+    static const CWnd wndTopMost;
+    static const CWnd wndNoTopMost;
+    void UpdateWindow() { ::UpdateWindow(m_hWnd); }
+    void BringWindowToTop() { ::BringWindowToTop(m_hWnd); }
+    BOOL SetForegroundWindow() { return ::SetForegroundWindow(m_hWnd); }
+    BOOL IsIconic() const { return ::IsIconic(m_hWnd); }
+    BOOL IsWindowEnabled() const { return ::IsWindowEnabled(m_hWnd); }
+    void ScreenToClient(LPRECT rect) const;
+    void ClientToScreen(LPRECT rect) const;
+    // Sends the message to every child (and with deep, to their children);
+    // with onlyPermanent only to the children that have an object here,
+    // through their WindowProc.
+    void SendMessageToDescendants(UINT message, WPARAM wParam = 0, LPARAM lParam = 0, BOOL deep = TRUE,
+                                  BOOL onlyPermanent = FALSE) const;
     void GetClientRect(LPRECT rect) const { ::GetClientRect(m_hWnd, rect); }
     void GetWindowRect(LPRECT rect) const { ::GetWindowRect(m_hWnd, rect); }
     void MoveWindow(int x, int y, int width, int height, BOOL repaint = TRUE)
@@ -97,6 +125,10 @@ public:
 protected:
     WNDPROC m_pfnSuper = nullptr;       // the window's own procedure before us, if any
 
+    // The default processing of the message being handled.
+    LRESULT Default();
+    BOOL OnEraseBkgnd(CDC* pDC);
+
     // Owner-drawn menu items go to the menu object that holds them; other
     // items get the default processing.
     void OnDrawItem(int nIDCtl, LPDRAWITEMSTRUCT lpDrawItemStruct);
@@ -108,6 +140,7 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
+    static CWnd MakeSpecial(HWND hWnd);
     BOOL ReflectChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult);
     BOOL OnControlColorMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult);
     BOOL CallMapHandler(const AFX_MSGMAP_ENTRY* entry, WPARAM wParam, LPARAM lParam, LRESULT* pResult);

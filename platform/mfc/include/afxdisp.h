@@ -7,3 +7,6 @@
 // InitInstance); it is uninitialised when the process ends. FALSE when OLE
 // cannot be initialised. Once it succeeded, further calls do nothing.
 BOOL AfxOleInit();
+
+// The layer hosts no ActiveX controls; dialogs work without this.
+inline void AfxEnableControlContainer() {}

@@ -132,4 +132,49 @@ TEST(WinThread, WorkerThreadRunsItsFunction)
     EXPECT_EQ(42, value);
     delete thread;
 }
+
+// Counts the thread messages it gets and ends at the first WM_QUIT.
+class CCountingThread : public CWinThread
+{
+    DECLARE_DYNCREATE(CCountingThread)
+
+public:
+    BOOL InitInstance() override { return TRUE; }
+    int ExitInstance() override
+    {
+        g_threadMessages = m_nCount;
+        return CWinThread::ExitInstance();
+    }
+
+protected:
+    void OnCount(WPARAM, LPARAM) { ++m_nCount; }
+    int m_nCount = 0;
+    DECLARE_MESSAGE_MAP()
+};
+
+IMPLEMENT_DYNCREATE(CCountingThread, CWinThread)
+
+BEGIN_MESSAGE_MAP(CCountingThread, CWinThread)
+    ON_THREAD_MESSAGE(WM_TEST_THREAD, OnCount)
+END_MESSAGE_MAP()
+
+TEST(WinThread, MessagesPostedAsSoonAsTheThreadIsMadeArrive)
+{
+    for (DWORD flags : {0ul, static_cast<unsigned long>(CREATE_SUSPENDED)})
+    {
+        g_threadMessages = -1;
+        CWinThread* thread = AfxBeginThread(RUNTIME_CLASS(CCountingThread), THREAD_PRIORITY_NORMAL, 0, flags);
+        ASSERT_NE(nullptr, thread);
+        thread->m_bAutoDelete = FALSE;
+        // The queue exists already, even while the thread is suspended.
+        EXPECT_TRUE(thread->PostThreadMessage(WM_TEST_THREAD, 0, 0)) << flags;
+        EXPECT_TRUE(thread->PostThreadMessage(WM_TEST_THREAD, 0, 0)) << flags;
+        EXPECT_TRUE(thread->PostThreadMessage(WM_QUIT, 0, 0)) << flags;
+        if (flags & CREATE_SUSPENDED)
+            thread->ResumeThread();
+        ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(thread->m_hThread, 10000));
+        EXPECT_EQ(2, g_threadMessages) << flags;
+        delete thread;
+    }
+}
 }

@@ -1,0 +1,61 @@
+#pragma once
+#include <windows.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+// What the test lobby watches of the clients it started: their processes
+// (and the processes they start in turn, a relaunched client among them),
+// when they end, and their wait dialogs, timed dialogs and message boxes.
+class CLobbyWatcher
+{
+public:
+    ~CLobbyWatcher();
+
+    // A client process; process may be null (it is opened then).
+    void AddProcess(DWORD pid, HANDLE process);
+    // Looks at the processes and windows once and logs what changed.
+    void Poll();
+    // Presses button id of a client's message box; FALSE when there is none.
+    BOOL PressMessageBoxButton(int id);
+    // Ends every client still running.
+    void EndClients();
+
+private:
+    enum Kind
+    {
+        KIND_WAIT,
+        KIND_TIMED,
+        KIND_MESSAGE_BOX,
+    };
+    struct Watched
+    {
+        Kind kind;
+        DWORD pid;
+        bool visible;
+        std::string text;
+    };
+    struct Client
+    {
+        DWORD pid;
+        HANDLE process;
+        bool ended;
+        ULONGLONG created;      // FILETIME ticks, 0 when unknown
+    };
+
+    bool IsClient(DWORD pid) const;
+    const Client* FindClient(DWORD pid) const;
+    // Whether pid is a child that client started, and not a process that
+    // merely reuses the id of one that ended before the client began.
+    static bool IsChildOf(DWORD pid, const Client& client, HANDLE& opened);
+    void FindDescendants();
+    void CheckEnds();
+    void ScanWindows();
+    void Look(HWND window, DWORD pid);
+    void ForgetGoneWindows();
+    static BOOL CALLBACK EachWindow(HWND window, LPARAM self);
+
+    std::vector<Client> m_clients;
+    std::map<HWND, Watched> m_windows;
+};
