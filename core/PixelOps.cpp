@@ -94,6 +94,11 @@ struct XorOp
     DWORD Pixel(DWORD pixel) const { return pixel ^ value; }
 };
 
+struct PremultiplyOp
+{
+    DWORD Pixel(DWORD pixel) const { return PremultiplyPixel(pixel); }
+};
+
 int ScaleChannel(int channel, int scale)
 {
     if (scale < 0)
@@ -178,12 +183,49 @@ SSE2_CODE __m128i Block(const XorOp& op, __m128i block)
     return _mm_xor_si128(block, Splat(op.value));
 }
 
-// Runs the whole 16-byte blocks; returns how many bytes they covered.
+// Two pixels a register in 16-bit lanes, each channel times its pixel's
+// alpha (at most 255 x 255, so the low half of the product is all of it).
+SSE2_CODE __m128i ScaleByAlpha(__m128i twoPixels)
+{
+    const __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(twoPixels, 0xFF), 0xFF);
+    return _mm_srli_epi16(_mm_mullo_epi16(twoPixels, alpha), 8);
+}
+
+SSE2_CODE __m128i Block(const PremultiplyOp&, __m128i block)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i alphaMask = Splat(0xFF000000);
+    const __m128i alpha = _mm_and_si128(block, alphaMask);
+    const __m128i scaled = _mm_packus_epi16(ScaleByAlpha(_mm_unpacklo_epi8(block, zero)),
+                                            ScaleByAlpha(_mm_unpackhi_epi8(block, zero)));
+    // Alpha 0 has scaled everything to 0 already; alpha 255 keeps the pixel
+    // as it is, where the multiply would lose one.
+    const __m128i premultiplied = _mm_or_si128(_mm_andnot_si128(alphaMask, scaled), alpha);
+    const __m128i opaque = _mm_cmpeq_epi32(alpha, alphaMask);
+    return _mm_or_si128(_mm_and_si128(opaque, block), _mm_andnot_si128(opaque, premultiplied));
+}
+
+// Runs the whole 16-byte blocks, four at a time while there are four, so
+// that their loads overlap; returns how many bytes they covered.
 template <class Op>
 SSE2_CODE int RunBlocks(BYTE* pixels, int bytes, const Op& op)
 {
     const int whole = bytes - bytes % 16;
-    for (int offset = 0; offset < whole; offset += 16)
+    const int quads = whole - whole % 64;
+    int offset = 0;
+    for (; offset < quads; offset += 64)
+    {
+        __m128i* at = reinterpret_cast<__m128i*>(pixels + offset);
+        const __m128i b0 = _mm_loadu_si128(at);
+        const __m128i b1 = _mm_loadu_si128(at + 1);
+        const __m128i b2 = _mm_loadu_si128(at + 2);
+        const __m128i b3 = _mm_loadu_si128(at + 3);
+        _mm_storeu_si128(at, Block(op, b0));
+        _mm_storeu_si128(at + 1, Block(op, b1));
+        _mm_storeu_si128(at + 2, Block(op, b2));
+        _mm_storeu_si128(at + 3, Block(op, b3));
+    }
+    for (; offset < whole; offset += 16)
     {
         __m128i* at = reinterpret_cast<__m128i*>(pixels + offset);
         _mm_storeu_si128(at, Block(op, _mm_loadu_si128(at)));
@@ -191,14 +233,12 @@ SSE2_CODE int RunBlocks(BYTE* pixels, int bytes, const Op& op)
     return whole;
 }
 
-SSE2_CODE int CopyBlocks(BYTE* destination, const BYTE* source, int bytes)
+// The blocks are copied as they stand, so the C runtime's copy, which knows
+// the processor's fastest way, copies them.
+int CopyBlocks(BYTE* destination, const BYTE* source, int bytes)
 {
     const int whole = bytes - bytes % 16;
-    for (int offset = 0; offset < whole; offset += 16)
-    {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + offset));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + offset), block);
-    }
+    std::memcpy(destination, source, size_t(whole));
     return whole;
 }
 #else
@@ -331,6 +371,11 @@ void XorPixels(DWORD value, void* pixels, int bytes)
     Run(pixels, bytes, XorOp{value});
 }
 
+void PremultiplyPixels(void* pixels, int bytes)
+{
+    Run(pixels, bytes, PremultiplyOp{});
+}
+
 void AdjustHsl(void* pixels, int bytes, int hue, int saturationScale, int lightnessScale)
 {
     if (!pixels)
@@ -364,10 +409,11 @@ DWORD PremultiplyPixel(DWORD pixel)
         return 0;
     if (alpha == 255)
         return pixel;
-    DWORD result = pixel & 0xFF000000;
-    for (int shift = 0; shift < 24; shift += 8)
-        result |= (((pixel >> shift) & 0xFF) * alpha >> 8) << shift;
-    return result;
+    // Blue and red share one multiply: each product stays below 2^16, so
+    // neither reaches into the other's half of the word.
+    const DWORD blueRed = ((pixel & 0x00FF00FF) * alpha >> 8) & 0x00FF00FF;
+    const DWORD green = ((pixel & 0x0000FF00) * alpha >> 8) & 0x0000FF00;
+    return (pixel & 0xFF000000) | blueRed | green;
 }
 
 namespace

@@ -39,6 +39,9 @@ void MirrorRows(DWORD* pixels, int width, int height);
 void FlipRows(DWORD* pixels, int width, int height);
 // Colour channels times alpha / 256; alpha 0 gives 0, alpha 255 keeps the pixel.
 DWORD PremultiplyPixel(DWORD pixel);
+// PremultiplyPixel over a buffer, with the counting rules above; both paths
+// give the same bytes.
+void PremultiplyPixels(void* pixels, int bytes);
 
 // A copy of what lies under a surface that is put back with per-pixel alpha
 // must blend into exactly what it was: colour with alpha 0 (what GDI leaves)

@@ -67,8 +67,16 @@ void CopyWithAlpha(CxImage& picture, DWORD* pixels)
     for (int row = 0; row < height; ++row)
     {
         const BYTE* colour = picture.GetBits(DWORD(row));
-        for (int x = 0; x < width; ++x, colour += 3)
-            *pixels++ = DWORD(*alpha++) << 24 | DWORD(colour[2]) << 16 | DWORD(colour[1]) << 8 | colour[0];
+        // A pixel's three colour bytes are read as four, the fourth one the
+        // next pixel's; the last pixel of a row, which may have none after
+        // it, is read byte by byte.
+        for (int x = 0; x < width - 1; ++x, colour += 3)
+        {
+            DWORD bgr;
+            std::memcpy(&bgr, colour, sizeof(bgr));
+            *pixels++ = DWORD(*alpha++) << 24 | (bgr & 0x00FFFFFF);
+        }
+        *pixels++ = DWORD(*alpha++) << 24 | DWORD(colour[2]) << 16 | DWORD(colour[1]) << 8 | colour[0];
     }
 }
 
@@ -379,10 +387,7 @@ int CWispImage::MarkPremultiplied(int convert)
 
 void CWispImage::PremultiplyAll()
 {
-    DWORD* pixels = Pixels();
-    const int count = m_nWidth * m_nHeight;
-    for (int i = 0; i < count; ++i)
-        pixels[i] = PremultiplyPixel(pixels[i]);
+    PremultiplyPixels(Pixels(), PixelBytes());
 }
 
 int CWispImage::Create(int width, int height, DWORD value, int premultiply)

@@ -107,6 +107,7 @@ BOOL CNepConnection::Open(SOCKET socket, HWND notifyWnd, DWORD notifyThreadId, i
     m_hWritableEvent = CreateEventA(nullptr, FALSE, FALSE, nullptr);
     m_hAliveEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     m_socket = socket;
+    NoteLinkChange();
     SetConnId(NextConnectionId());
 
     const char* failure = nullptr;
@@ -179,6 +180,7 @@ void CNepConnection::Close()
         closesocket(m_socket);
         m_socket = INVALID_SOCKET;
     }
+    NoteLinkChange();
     SetConnId(0);
     MarkPeersClosing();
     for (int i = 0; i < 30 && m_nCallsInFlight > 0; ++i)
@@ -207,6 +209,24 @@ BOOL CNepConnection::IsConnected() const
     return IsSocketAlive(m_socket);
 }
 
+// Asking the system whether the socket is connected is a call into it (under
+// Wine a round trip to its server, as long as a send): once the answer was
+// yes, it is asked again only after the socket thread heard of a close or an
+// error, or after the connection was opened or closed. A socket that breaks
+// unannounced in between fails the send itself.
+BOOL CNepConnection::IsSocketReady()
+{
+    if (m_socket == INVALID_SOCKET || m_socket == 0)
+        return FALSE;
+    const LONG changes = InterlockedCompareExchange(&m_nLinkChanges, 0, 0);
+    if (InterlockedCompareExchange(&m_nLinkCheckedAt, 0, 0) == changes)
+        return TRUE;
+    if (!IsConnected())
+        return FALSE;
+    InterlockedExchange(&m_nLinkCheckedAt, changes);
+    return TRUE;
+}
+
 int CNepConnection::SetTransform(const BYTE* key, int keyBits, DWORD cipherFlags, DWORD compressFlags)
 {
     m_pKey = key;
@@ -231,7 +251,9 @@ void CNepConnection::FreePeer(NepPeer* peer)
 BOOL CNepConnection::AddPeer(LPCSTR host, int port)
 {
     NepPeer* peer = new NepPeer;
-    peer->replyEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    // Auto reset: the one thread that waits for a reply takes the signal with
+    // the wait itself, so no request pays for a reset of its own.
+    peer->replyEvent = CreateEventA(nullptr, FALSE, FALSE, nullptr);
     if (!peer->replyEvent)
     {
         FreePeer(peer);
@@ -343,7 +365,10 @@ BOOL CNepConnection::BindSocket(LPCSTR host, int port)
 
 HWND CNepConnection::CreateNotifyWindow()
 {
-    return CreateWindowExA(0, SOCKET_WINDOW_CLASS, "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+    // Message-only: the window only takes the socket's notifications, and a
+    // top-level one would cost each new socket thread its own link to the
+    // display (under Wine some 50 ms an open).
+    return CreateWindowExA(0, SOCKET_WINDOW_CLASS, "", WS_POPUP, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                            GetModuleHandleA(nullptr), nullptr);
 }
 
@@ -397,7 +422,10 @@ unsigned CNepConnection::ThreadMain()
         else if (message.message == WM_NEP_SOCKET)
         {
             if (WSAGETSELECTERROR(message.lParam))
+            {
+                NoteLinkChange();
                 NotifyError();
+            }
             else if (WSAGETSELECTEVENT(message.lParam) == FD_READ)
             {
                 if (!OnReadable())
@@ -407,6 +435,7 @@ unsigned CNepConnection::ThreadMain()
                 OnWritable();
             else if (WSAGETSELECTEVENT(message.lParam) == FD_CLOSE)
             {
+                NoteLinkChange();
                 // What arrived before the close is delivered before it.
                 if (!OnReadable())
                     NotifyError();
@@ -442,7 +471,8 @@ BOOL CNepConnection::Transact(const NepMessageInfo& info, const NepMessage& requ
     CNepByteBuffer pieces;
     NepSplitPieces(buffer, pieces);
 
-    ResetEvent(peer->replyEvent);
+    // A signal left from a late reply needs no reset here: the wait below
+    // takes it, finds the stored reply is not this request's, and waits on.
     int32_t messageId = 0;
     if (!SendMessagePieces(pieces, info.replyExpected, crcFlag, host, port, messageId))
         return FALSE;
@@ -485,7 +515,6 @@ BOOL CNepConnection::WaitForOwnReply(NepPeer* peer, int32_t messageId, NepMessag
             peer->storedReplyId = 0;
             return TRUE;
         }
-        ResetEvent(peer->replyEvent);
     }
 }
 
@@ -501,7 +530,7 @@ BOOL CNepConnection::SendMessagePieces(CNepByteBuffer& pieces, int replyExpected
     NepPeer* peer = OpenPeer(host, port);
     if (!peer)
         return FALSE;
-    if (m_socket == INVALID_SOCKET || m_socket == 0 || !IsConnected())
+    if (!IsSocketReady())
         return FALSE;
 
     NepFrameHeader header = {};
@@ -530,8 +559,14 @@ BOOL CNepConnection::SendMessagePieces(CNepByteBuffer& pieces, int replyExpected
 BOOL CNepConnection::SendFrame(const BYTE* piece, int n, const NepFrameHeader& header, BOOL crcFlag, LPCSTR host,
                                int port)
 {
-    if (m_socket == INVALID_SOCKET || m_socket == 0 || !IsConnected())
+    if (!IsSocketReady())
         return FALSE;
+    return WriteFrame(piece, n, header, crcFlag, host, port);
+}
+
+BOOL CNepConnection::WriteFrame(const BYTE* piece, int n, const NepFrameHeader& header, BOOL crcFlag, LPCSTR host,
+                                int port)
+{
     CNepByteBuffer frame;
     CNepCrc32 crc;
     if (!NepBuildFrame(frame, header, piece, n, crcFlag == 1 || m_bCrcDefault, crc))
@@ -617,8 +652,6 @@ BOOL CNepConnection::WaitPeerSignal(DWORD milliseconds, LPCSTR host, int port)
 {
     CString key;
     NepPeer* peer = FindPeer(host, port, key);
-    if (!peer || WaitForSingleObject(peer->replyEvent, milliseconds) != WAIT_OBJECT_0)
-        return FALSE;
-    ResetEvent(peer->replyEvent);
-    return TRUE;
+    // The successful wait has reset the (auto-reset) event.
+    return peer && WaitForSingleObject(peer->replyEvent, milliseconds) == WAIT_OBJECT_0;
 }

@@ -113,6 +113,11 @@ private:
     BOOL SendMessagePieces(CNepByteBuffer& pieces, int replyExpected, BOOL crcFlag, LPCSTR host, int port,
                            int32_t& messageId);
     BOOL WaitForOwnReply(NepPeer* peer, int32_t messageId, NepMessage& reply, DWORD timeoutMs);
+    // Builds and writes one frame.
+    BOOL WriteFrame(const BYTE* piece, int n, const NepFrameHeader& header, BOOL crcFlag, LPCSTR host, int port);
+    // The send check: the socket is set and connected.
+    BOOL IsSocketReady();
+    void NoteLinkChange() { InterlockedIncrement(&m_nLinkChanges); }
     void BreakStream(const char* why);
     void BreakStreamQuietly(const char* why);
     int Deliver(NepMessageInfo* info, NepMessage* message);
@@ -145,4 +150,8 @@ private:
     CMapStringToPtr m_peers;
     volatile LONG m_nCallsInFlight = 0;
     volatile LONG m_nDeliveredEvents = 0;
+    // Opens, closes and the socket's close and error notifications, counted;
+    // and the count at which IsConnected last held.
+    volatile LONG m_nLinkChanges = 0;
+    volatile LONG m_nLinkCheckedAt = -1;
 };

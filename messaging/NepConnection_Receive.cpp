@@ -79,13 +79,13 @@ int CNepConnection::ReadAvailable(CMapStringToPtr& peers)
         peer = GetFirstPeer(key);
     std::unique_ptr<char[]> block(new char[READ_CHUNK]);
     int total = 0;
+    // The socket is non-blocking under WSAAsyncSelect: a read takes what is
+    // waiting, and one that leaves the chunk unfilled has taken it all (what
+    // comes later brings its own notification). Asking for the count first
+    // would cost a call to the system for each read.
     while (total < MAX_READ_PER_NOTIFICATION)
     {
-        u_long waiting = 0;
-        if (ioctlsocket(m_socket, FIONREAD, &waiting) != 0 || waiting == 0)
-            break;
-        int wanted = waiting < static_cast<u_long>(READ_CHUNK) ? static_cast<int>(waiting) : READ_CHUNK;
-        int got = Recv(m_socket, block.get(), wanted, nullptr, 0);
+        int got = Recv(m_socket, block.get(), READ_CHUNK, nullptr, 0);
         if (got <= 0)
             break;
         total += got;
@@ -94,6 +94,8 @@ int CNepConnection::ReadAvailable(CMapStringToPtr& peers)
             peer->receiveBuffer.Append(block.get(), got);
             peers.SetAt(key, peer);
         }
+        if (got < READ_CHUNK)
+            break;
     }
     return total;
 }

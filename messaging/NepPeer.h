@@ -16,7 +16,7 @@ struct NepPeer
     NepPeer& operator=(const NepPeer&) = delete;
 
     volatile LONG closing = 0;          // above 0: nothing more is sent to the peer
-    HANDLE replyEvent = nullptr;        // manual reset: a reply has been stored
+    HANDLE replyEvent = nullptr;        // auto reset: a reply has been stored
     NepMessage storedReply;
     int32_t storedReplyId = 0;          // message id of the stored reply's request
     CRITICAL_SECTION replyLock;

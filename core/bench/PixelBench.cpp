@@ -1,10 +1,9 @@
-// Bandwidth of the whole-surface pixel operations beside memcpy, on a
-// 1024 x 1024 surface.
+// Bandwidth of the whole-surface pixel operations beside memcpy on the same
+// 1024 x 1024 surface, each timed in rounds that alternate with memcpy's.
 #include "PixelOps.h"
 
 #include <BenchTiming.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -14,19 +13,13 @@ namespace
 {
 const int PIXELS = 1024 * 1024;
 const int BYTES = PIXELS * 4;
-
-// Megabytes per second of body.
-double Bandwidth(const std::function<void()>& body)
-{
-    return BYTES / SecondsPerCall(body) / 1e6;
-}
+const double TARGET = 0.5;
 }
 
 int main()
 {
     std::vector<DWORD> source(PIXELS, 0x80FF00FF), target(PIXELS);
-    double reference = Bandwidth([&] { std::memcpy(target.data(), source.data(), BYTES); });
-    std::printf("%-18s %8.0f MB/s\n", "memcpy", reference);
+    auto reference = [&] { std::memcpy(target.data(), source.data(), BYTES); };
     struct Operation { const char* name; std::function<void()> run; };
     const Operation operations[] = {
         {"FillPixels", [&] { FillPixels(target.data(), 0x11223344, BYTES); }},
@@ -38,9 +31,13 @@ int main()
     };
     for (const Operation& operation : operations)
     {
-        double speed = Bandwidth(operation.run);
-        std::printf("%-18s %8.0f MB/s   ratio %.2f of memcpy (target >= 0.5)%s\n", operation.name, speed,
-                    speed / reference, IsSse2Supported() ? "" : "  [plain path]");
+        // The ratio of speeds is the inverse of the ratio of times.
+        BenchComparison comparison = CompareInRounds(reference, operation.run);
+        double share = 1 / comparison.ratio;
+        std::printf("%-18s %8.0f MB/s   memcpy %8.0f MB/s   ratio %.2f of memcpy (target >= %.1f) %s%s\n",
+                    operation.name, BYTES / comparison.subjectSeconds / 1e6,
+                    BYTES / comparison.referenceSeconds / 1e6, share, TARGET, BenchVerdict(share, TARGET, true),
+                    IsSse2Supported() ? "" : "  [plain path]");
     }
     return 0;
 }

@@ -106,6 +106,7 @@ const BufferOp kBufferOps[] = {
     {"OrPixels", [](BYTE* p, int n, const BYTE*) { OrPixels(0x0F0000F0, p, n); }, kSameBytes},
     {"AndPixels", [](BYTE* p, int n, const BYTE*) { AndPixels(0xF0F0F00F, p, n); }, kSameBytes},
     {"XorPixels", [](BYTE* p, int n, const BYTE*) { XorPixels(0x5A5AA5A5, p, n); }, kSameBytes},
+    {"PremultiplyPixels", [](BYTE* p, int n, const BYTE*) { PremultiplyPixels(p, n); }, kSameBytes},
     {"AdjustHsl", [](BYTE* p, int n, const BYTE*) { AdjustHsl(p, n, 200, 300, 100); }, kPlainOnly},
 };
 
@@ -238,6 +239,8 @@ TEST_P(PixelPathTest, CountsThatDoNothing)
     }
 }
 
+// Up to 200 bytes: several runs of four blocks, single blocks after them
+// and every tail.
 TEST(PixelPaths, Sse2MatchesPlainBlockByBlock)
 {
     if (!IsSse2Supported())
@@ -247,7 +250,7 @@ TEST(PixelPaths, Sse2MatchesPlainBlockByBlock)
     {
         if (op.sse2 == kOwnFormula)
             continue;
-        for (int bytes = 0; bytes <= 72; ++bytes)
+        for (int bytes = 0; bytes <= 200; ++bytes)
         {
             for (size_t offset : {0, 3})
             {
@@ -272,7 +275,7 @@ TEST(PixelPaths, Sse2MatchesPlainBlockByBlock)
 TEST(PixelPaths, GreyFormulaOfEachPath)
 {
     std::mt19937 random(5);
-    for (int bytes = 0; bytes <= 72; ++bytes)
+    for (int bytes = 0; bytes <= 200; ++bytes)
     {
         const Bytes input = RandomBytes(random, size_t(bytes));
         for (int path : {kPlain, kSse2})
@@ -380,6 +383,32 @@ TEST(PixelOps, PremultiplyPixel)
         {"alpha 254", 0xFEFFFFFF, 0xFEFDFDFD},
         {"alpha 1", 0x01FFFFFF, 0x01000000},
     });
+}
+
+// Every alpha with every value in each channel (three different values a
+// pixel), against the rule itself: c x a >> 8, alpha 0 gives 0, 255 keeps.
+TEST(PixelOps, PremultiplyPixelFollowsTheRuleForEveryAlphaAndChannel)
+{
+    int mismatches = 0;
+    for (DWORD alpha = 0; alpha < 256; ++alpha)
+    {
+        for (DWORD c = 0; c < 256; ++c)
+        {
+            const DWORD channels[3] = {c, 255 - c, c ^ 0x5A};
+            const DWORD pixel = alpha << 24 | channels[2] << 16 | channels[1] << 8 | channels[0];
+            DWORD expected = alpha == 255 ? pixel : 0;
+            if (alpha != 0 && alpha != 255)
+            {
+                expected = alpha << 24;
+                for (int i = 0; i < 3; ++i)
+                    expected |= (channels[i] * alpha >> 8) << (8 * i);
+            }
+            const DWORD actual = PremultiplyPixel(pixel);
+            if (actual != expected && ++mismatches <= 10)
+                ADD_FAILURE() << std::hex << "pixel " << pixel << ": expected " << expected << ", got " << actual;
+        }
+    }
+    EXPECT_EQ(0, mismatches);
 }
 
 // Source-over with per-pixel alpha, as AlphaBlend does it: src + dst x (255 - a) / 255, rounded.

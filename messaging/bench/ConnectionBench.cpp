@@ -1,5 +1,7 @@
 // Round trips and notification throughput of CNepConnection over loopback,
-// beside a plain blocking socket client talking to the same in-process peer.
+// beside a plain blocking socket client talking to the same in-process peer:
+// the two take turns, one round trip each, so that the machine's load meets
+// both alike.
 #include "NepByteBuffer.h"
 #include "NepConnection.h"
 #include "NepCrc32.h"
@@ -8,6 +10,8 @@
 #include "NepMessage.h"
 #include "NepPieces.h"
 #include "NepTransform.h"
+
+#include <BenchTiming.h>
 
 #include <algorithm>
 #include <chrono>
@@ -80,8 +84,9 @@ void BuildFrames(CNepByteBuffer& frames, int type, int32_t messageId, int32_t co
     }
 }
 
-// A peer on its own thread: takes the greeting, answers every request with a
-// short reply, or, when the request's code is 2, sends the notifications.
+// A peer that serves each client on a thread of its own: takes the greeting,
+// answers every request that expects a reply with a short reply, and sends
+// the notifications for one that does not.
 class CEchoPeer
 {
 public:
@@ -102,6 +107,8 @@ public:
     {
         closesocket(m_listener);
         m_thread.join();
+        for (std::thread& client : m_clients)
+            client.join();
     }
     int Port() const { return m_nPort; }
 
@@ -115,8 +122,10 @@ private:
                 return;
             int noDelay = 1;
             setsockopt(client, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<char*>(&noDelay), sizeof(noDelay));
-            Serve(client);
-            closesocket(client);
+            m_clients.emplace_back([this, client] {
+                Serve(client);
+                closesocket(client);
+            });
         }
     }
 
@@ -151,6 +160,7 @@ private:
     SOCKET m_listener;
     int m_nPort = 0;
     std::thread m_thread;
+    std::vector<std::thread> m_clients;     // touched by the accepting thread only
 };
 
 // Receives the notifications on a window of its own thread.
@@ -218,44 +228,67 @@ private:
     int m_nCount = 0;
 };
 
-void Report(const char* name, std::vector<double>& samples)
+void Report(const char* name, const std::vector<double>& samples)
 {
-    std::sort(samples.begin(), samples.end());
-    std::printf("%-28s median %7.1f us   p99 %7.1f us\n", name, samples[samples.size() / 2],
-                samples[samples.size() * 99 / 100]);
+    std::printf("%-28s median %7.1f us   p99 %7.1f us\n", name, MedianOf(samples), PercentileOf(samples, 0.99));
 }
 
-std::vector<double> PlainRoundTrips(int port)
+// A plain blocking client: frames built as the connection builds them,
+// written, and the reply read back on the same thread.
+class CPlainClient
 {
-    SOCKET client = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    int noDelay = 1;
-    setsockopt(client, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<char*>(&noDelay), sizeof(noDelay));
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<u_short>(port));
-    connect(client, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-    BYTE greeting[4 + 13];
-    NepWriteInt32(greeting, 13);
-    std::memcpy(greeting + 4, GREETING, 13);
-    WriteAll(client, greeting, sizeof(greeting));
+public:
+    explicit CPlainClient(int port) : m_reply(4 + NEP_MAX_FRAME_LENGTH)
+    {
+        m_socket = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        int noDelay = 1;
+        setsockopt(m_socket, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<char*>(&noDelay), sizeof(noDelay));
+        sockaddr_in address = {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(static_cast<u_short>(port));
+        connect(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+        BYTE greeting[4 + 13];
+        NepWriteInt32(greeting, 13);
+        std::memcpy(greeting + 4, GREETING, 13);
+        WriteAll(m_socket, greeting, sizeof(greeting));
+    }
+    ~CPlainClient() { closesocket(m_socket); }
 
-    std::vector<double> samples;
-    int sequence = 0;
-    std::vector<BYTE> reply(4 + NEP_MAX_FRAME_LENGTH);
-    for (int i = 0; i < ROUND_TRIPS; ++i)
+    // Microseconds of one request and its reply; negative when it failed.
+    double RoundTrip()
     {
         Clock::time_point start = Clock::now();
         CNepByteBuffer request;
-        BuildFrames(request, NEP_FRAME_MESSAGE, i + 1, 201130, 16, sequence);
+        BuildFrames(request, NEP_FRAME_MESSAGE, ++m_nMessageId, 201130, 16, m_nSequence);
         NepWriteInt32(request.At(4 + 40), 1);   // reply expected (the frame's CRC is not checked by the peer)
-        WriteAll(client, request.At(0), request.Size());
-        ReadExactly(client, reply.data(), 4);
-        ReadExactly(client, reply.data() + 4, NepReadInt32(reply.data()));
-        samples.push_back(MicrosecondsSince(start));
+        bool ok = WriteAll(m_socket, request.At(0), request.Size()) && ReadExactly(m_socket, m_reply.data(), 4) &&
+                  NepIsValidFrameLength(NepReadInt32(m_reply.data())) &&
+                  ReadExactly(m_socket, m_reply.data() + 4, NepReadInt32(m_reply.data()));
+        return ok ? MicrosecondsSince(start) : -1;
     }
-    closesocket(client);
-    return samples;
+
+private:
+    SOCKET m_socket;
+    int m_nSequence = 0;
+    int32_t m_nMessageId = 0;
+    std::vector<BYTE> m_reply;
+};
+
+// Microseconds of one Transact that waits for its reply; negative when it failed.
+double TransactRoundTrip(CNepConnection& connection)
+{
+    NepMessageInfo info = {};
+    info.replyExpected = 1;
+    BYTE payload[16] = {};
+    NepMessage request = {NepMessageHeader{0, 201130, 0, 0, 0, 0}, 16, payload};
+    NepMessage reply = {};
+    int timedOut = 0;
+    Clock::time_point start = Clock::now();
+    BOOL ok = connection.Transact(info, request, reply, timedOut, 5000, 0, 0, 1, nullptr, 0);
+    double microseconds = MicrosecondsSince(start);
+    NepFreeMessageData(&reply);
+    return ok ? microseconds : -1;
 }
 }
 
@@ -267,7 +300,6 @@ int main()
     CEchoPeer peer;
     CCountingWindow window;
 
-    std::vector<double> plain = PlainRoundTrips(peer.Port());
     CNepConnection connection(KEY, 128, NEP_XF_AES, 0, TRUE);
     std::vector<double> opens;
     for (int i = 0; i < 10; ++i)
@@ -278,26 +310,37 @@ int main()
         if (i < 9)
             connection.Close();
     }
-    std::vector<double> transactions;
-    NepMessageInfo info = {};
-    info.replyExpected = 1;
-    BYTE payload[16] = {};
-    NepMessage request = {NepMessageHeader{0, 201130, 0, 0, 0, 0}, 16, payload};
+    CPlainClient plainClient(peer.Port());
+    // Turns alternate who goes first, so that neither always follows the other.
+    std::vector<double> plain, transactions;
+    int failures = 0;
     for (int i = 0; i < ROUND_TRIPS; ++i)
     {
-        NepMessage reply = {};
-        int timedOut = 0;
-        Clock::time_point start = Clock::now();
-        connection.Transact(info, request, reply, timedOut, 5000, 0, 0, 1, nullptr, 0);
-        transactions.push_back(MicrosecondsSince(start));
-        NepFreeMessageData(&reply);
+        double first = i % 2 ? TransactRoundTrip(connection) : plainClient.RoundTrip();
+        double second = i % 2 ? plainClient.RoundTrip() : TransactRoundTrip(connection);
+        double plainTime = i % 2 ? second : first;
+        double transactTime = i % 2 ? first : second;
+        if (plainTime < 0 || transactTime < 0)
+        {
+            ++failures;
+            continue;
+        }
+        plain.push_back(plainTime);
+        transactions.push_back(transactTime);
     }
     Report("round trip, plain socket", plain);
     Report("round trip, connection", transactions);
-    std::sort(opens.begin(), opens.end());
-    std::printf("%-28s median %7.1f ms   (target < 50)\n", "open", opens[opens.size() / 2] / 1000);
-    std::printf("%-28s %.2f (target <= 1.5)\n", "median ratio", transactions[ROUND_TRIPS / 2] / plain[ROUND_TRIPS / 2]);
+    std::printf("%-28s median %7.1f ms   (target < 50)\n", "open", MedianOf(opens) / 1000);
+    double medianRatio = MedianOf(transactions) / MedianOf(plain);
+    double tailRatio = PercentileOf(transactions, 0.99) / PercentileOf(plain, 0.99);
+    std::printf("%-28s %.2f of the plain socket's (target <= 1.3) %s\n", "round trip, median ratio", medianRatio,
+                BenchVerdict(medianRatio, 1.3));
+    std::printf("%-28s %.2f of the plain socket's (target <= 1.5) %s%s\n", "round trip, p99 ratio", tailRatio,
+                BenchVerdict(tailRatio, 1.5), failures ? "   (some round trips failed)" : "");
 
+    NepMessageInfo info = {};
+    BYTE payload[16] = {};
+    NepMessage request = {NepMessageHeader{0, 201130, 0, 0, 0, 0}, 16, payload};
     info.replyExpected = 0;
     int timedOut = 0;
     NepMessage none = {};

@@ -34,10 +34,19 @@ void BenchCrc()
 {
     std::vector<BYTE> frame = Bytes(4096);
     CNepCrc32 crc;
-    double ours = SecondsPerCall([&] { g_sink = crc.Compute(frame.data(), 4096); });
-    double zlibs = SecondsPerCall([&] { g_sink = static_cast<DWORD>(crc32(0, frame.data(), 4096)); });
-    std::printf("crc32, 4 KB frames      %8.0f MB/s   zlib %8.0f MB/s   ratio %.2f (target <= 1.5)\n",
-                4096 / ours / 1e6, 4096 / zlibs / 1e6, ours / zlibs);
+    auto zlibs = [&] { g_sink = static_cast<DWORD>(crc32(0, frame.data(), 4096)); };
+    auto ours = [&] { g_sink = crc.Compute(frame.data(), 4096); };
+    BenchComparison folding = CompareInRounds(zlibs, ours);
+    std::printf("crc32, 4 KB frames      %8.0f MB/s   zlib %8.0f MB/s   ratio %.2f of zlib's time (target <= 1.0) %s%s\n",
+                4096 / folding.subjectSeconds / 1e6, 4096 / folding.referenceSeconds / 1e6, folding.ratio,
+                BenchVerdict(folding.ratio, 1.0), crc.UsesCarrylessMultiply() ? "  [carry-less multiply]" : "");
+    if (crc.UsesCarrylessMultiply())
+    {
+        crc.UseCarrylessMultiply(FALSE);
+        BenchComparison tables = CompareInRounds(zlibs, ours);
+        std::printf("crc32, tables           %8.0f MB/s   zlib %8.0f MB/s   ratio %.2f   (without carry-less multiply)\n",
+                    4096 / tables.subjectSeconds / 1e6, 4096 / tables.referenceSeconds / 1e6, tables.ratio);
+    }
 }
 
 void BenchAes()

@@ -286,6 +286,63 @@ TEST_F(NepConnectionTest, NothingIsSentWhileClosed)
     EXPECT_FALSE(m_session.m_connection.IsConnected());
 }
 
+// A connection that counts the system's connected checks and can be told
+// that the socket is no longer connected.
+class CCheckCountingConnection : public CNepConnection
+{
+public:
+    CCheckCountingConnection() : CNepConnection(KEY, 128, NEP_XF_AES, 0, TRUE) {}
+    BOOL IsConnected() const override
+    {
+        ++m_nChecks;
+        return m_bDown ? FALSE : CNepConnection::IsConnected();
+    }
+    mutable std::atomic<int> m_nChecks{0};
+    std::atomic<bool> m_bDown{false};
+};
+
+TEST(NepSendPath, TheSocketIsAskedAgainOnlyAfterItsCloseOrAReopen)
+{
+    CGameServerControl server;
+    CDeliveryRecorder recorder;
+    CCheckCountingConnection connection;
+    auto open = [&] {
+        int port = server.Listen("greet", KEY_HEX, "crc");
+        return port && connection.ConnectTo("127.0.0.1", port, 5, nullptr, recorder.ThreadId(), NEP_MODE_GREET,
+                                            GREETING, GREETING_LENGTH, 5000) &&
+               !server.WaitFor("connected").empty();
+    };
+    auto send = [&](int& timedOut) {
+        NepMessageInfo info = {};
+        BYTE data[3] = {1, 2, 3};
+        NepMessage request = {NepMessageHeader{11, 201120, 22, 33, 44, 55}, 3, data};
+        NepMessage reply = {};
+        timedOut = 7;
+        return connection.Transact(info, request, reply, timedOut, 1000, 0, 0, 1, nullptr, 0);
+    };
+    int timedOut = 7;
+    ASSERT_TRUE(open());
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(send(timedOut)) << "message " << i;
+    EXPECT_EQ(1, connection.m_nChecks.load()) << "one check for as long as nothing was heard of the socket";
+
+    ASSERT_TRUE(server.Command("close"));
+    ASSERT_TRUE(recorder.WaitForCode(NEP_MSG_CLOSED));
+    connection.m_bDown = true;
+    EXPECT_FALSE(send(timedOut)) << "refused once the close was heard and the system says not connected";
+    EXPECT_EQ(0, timedOut);
+    EXPECT_EQ(2, connection.m_nChecks.load());
+    EXPECT_FALSE(send(timedOut));
+    EXPECT_EQ(3, connection.m_nChecks.load()) << "a no is never kept";
+
+    connection.Close();
+    connection.m_bDown = false;
+    ASSERT_TRUE(open());
+    EXPECT_TRUE(send(timedOut));
+    EXPECT_EQ(4, connection.m_nChecks.load()) << "a new socket is asked afresh";
+    connection.Close();
+}
+
 TEST_F(NepConnectionTest, CloseIsSafeUnopenedAndTwiceAndNeverQuitsTheCaller)
 {
     CNepConnection connection(KEY, 128, NEP_XF_AES, 0, TRUE);

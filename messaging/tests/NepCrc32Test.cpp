@@ -1,6 +1,7 @@
 #include "NepCrc32.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cstring>
 #include <random>
@@ -88,5 +89,90 @@ TEST(NepCrc32, ComputeAgreesWithUpdateAtManyLengthsAndAlignments)
                                         << std::hex << expected << ", got " << actual;
         }
     }
+}
+
+// Both paths against zlib's crc32 at every length up to a few folding steps
+// past the minimum and every alignment of a 16-byte block, then long runs.
+class NepCrc32Paths : public ::testing::TestWithParam<BOOL>
+{
+protected:
+    void SetUp() override
+    {
+        m_crc.UseCarrylessMultiply(GetParam());
+        if (GetParam() && !m_crc.UsesCarrylessMultiply())
+            GTEST_SKIP() << "this processor has no carry-less multiply";
+    }
+
+    CNepCrc32 m_crc;
+};
+
+TEST_P(NepCrc32Paths, AgreeWithZlibAtEveryLengthAndAlignment)
+{
+    std::vector<DWORD> lengths;
+    for (DWORD length = 0; length <= 600; ++length)
+        lengths.push_back(length);
+    for (DWORD length : {1023u, 1024u, 1025u, 4056u, 4060u, 4096u, 4099u, 65536u, 65537u})
+        lengths.push_back(length);
+
+    std::mt19937 random(20250119);
+    std::vector<BYTE> buffer(65537 + 16);
+    for (BYTE& b : buffer)
+        b = BYTE(random());
+
+    int mismatches = 0;
+    for (DWORD offset = 0; offset < 16; ++offset)
+    {
+        for (DWORD length : lengths)
+        {
+            const BYTE* data = buffer.data() + offset;
+            const DWORD expected = length ? DWORD(crc32(0, data, length)) : 0;
+            const DWORD actual = m_crc.Compute(data, length);
+            if (expected != actual && ++mismatches <= 10)
+                ADD_FAILURE() << "offset " << offset << ", length " << length << ": expected " << std::hex
+                              << expected << ", got " << actual;
+        }
+    }
+    EXPECT_EQ(0, mismatches);
+}
+
+TEST_P(NepCrc32Paths, AgreeWithZlibOnRunsThatFoldBadly)
+{
+    // All ones and all zeros make every product of a fold all ones or zero;
+    // a single set bit in the last byte reaches only the final reduction.
+    struct Row
+    {
+        const char* name;
+        std::vector<BYTE> data;
+    };
+    std::vector<BYTE> lastBit(4096, 0);
+    lastBit.back() = 0x80;
+    const Row rows[] = {
+        {"4096 zero bytes", std::vector<BYTE>(4096, 0)},
+        {"4096 0xFF bytes", std::vector<BYTE>(4096, 0xFF)},
+        {"one bit in the last byte", lastBit},
+        {"64 0xFF bytes", std::vector<BYTE>(64, 0xFF)},
+    };
+    for (const Row& row : rows)
+    {
+        const DWORD expected = DWORD(crc32(0, row.data.data(), uInt(row.data.size())));
+        const DWORD actual = m_crc.Compute(row.data.data(), DWORD(row.data.size()));
+        EXPECT_EQ(expected, actual) << row.name << ": expected " << std::hex << expected << ", got " << actual;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, NepCrc32Paths, ::testing::Values(FALSE, TRUE),
+                         [](const ::testing::TestParamInfo<BOOL>& info) {
+                             return std::string(info.param ? "Folding" : "Tables");
+                         });
+
+TEST(NepCrc32, TablesOnlyWhenAskedOff)
+{
+    CNepCrc32 crc;
+    crc.UseCarrylessMultiply(FALSE);
+    EXPECT_FALSE(crc.UsesCarrylessMultiply());
+    crc.UseCarrylessMultiply(TRUE);
+    CNepCrc32 fresh;
+    EXPECT_EQ(fresh.UsesCarrylessMultiply(), crc.UsesCarrylessMultiply())
+        << "asked on again, the object takes the path a new one takes";
 }
 }

@@ -742,6 +742,7 @@ TEST(RobustnessTest, CutAndMutatedFilesNeverCrash)
     ASSERT_TRUE(source.Encode(files[1], CXIMAGE_FORMAT_TGA));
     ASSERT_TRUE(source.Encode(files[2], CXIMAGE_FORMAT_ICO));
     files.push_back(ReadAll(kPngContrib + "/pngsuite/ibasn3p08.png"));
+    files.push_back(ReadAll(kPngContrib + "/pngsuite/basn6a08.png"));
     files.push_back(ReadAll(kJpegImages + "/testimgint.jpg"));
     files.push_back(ReadAll(std::string(GIF_PICS_DIR) + "/gifgrid.gif"));
     DWORD seed = 12345;
