@@ -41,6 +41,22 @@ std::vector<char> UnquotedCopy(const char* commandLine)
     copy.push_back('\0');
     return copy;
 }
+
+// A field's text cut to its room, without a lead byte left at its end: the
+// relaunch line puts a '|' behind the text, which that byte would take in.
+void CopyFieldText(char* out, const char* text, int size)
+{
+    CopyTextCut(out, text, size);
+    int length = static_cast<int>(std::strlen(out));
+    if (length > 0 && CString::IsLeadByte(out[length - 1]))
+    {
+        int start = 0;
+        while (start < length - 1)
+            start += CString::IsLeadByte(out[start]) ? 2 : 1;
+        if (start == length - 1)
+            out[length - 1] = '\0';
+    }
+}
 }
 
 int32_t LobbyNumber(const char* text)
@@ -81,7 +97,7 @@ int SplitLobbyCommandLine(const char* commandLine, LobbyCommandLine& fields)
 
     std::memset(&fields, 0, sizeof(fields));
     fields.gameId = LobbyNumber(parts[FIELD_GAME_ID]);
-    CopyTextCut(fields.serverHost, parts[FIELD_SERVER_HOST], LOBBY_HOST_SIZE);
+    CopyFieldText(fields.serverHost, parts[FIELD_SERVER_HOST], LOBBY_HOST_SIZE);
     fields.roomId = LobbyNumber(parts[FIELD_ROOM_ID]);
     fields.lobbyWindow = LobbyNumber(parts[FIELD_LOBBY_WINDOW]);
     fields.field4 = LobbyNumber(parts[FIELD_4]);
@@ -90,7 +106,7 @@ int SplitLobbyCommandLine(const char* commandLine, LobbyCommandLine& fields)
     fields.seat = LobbyNumber(parts[FIELD_SEAT]);
     fields.spectator = LobbyNumber(parts[FIELD_SPECTATOR]);
     if (count > FIELD_WINDOW_TITLE)
-        CopyTextCut(fields.windowTitle, parts[FIELD_WINDOW_TITLE], LOBBY_TITLE_SIZE);
+        CopyFieldText(fields.windowTitle, parts[FIELD_WINDOW_TITLE], LOBBY_TITLE_SIZE);
     if (count > FIELD_SERVER_PORT)
         fields.serverPort = LobbyNumber(parts[FIELD_SERVER_PORT]);
     return count;

@@ -134,6 +134,8 @@ TEST(LobbyCommandLine, TheRelaunchLineKeepsEveryFieldAndMarksTheRestart)
         {"the tenth field is 1 whatever it was", "7|h|3|4|5|6|7|8|0|9|t|30", 30, "\"7|h|3|4|5|6|7|8|0|1|t|30\""},
         {"the port in use", "7|h|3|4|5|6|7|8|0|0|t|0", 21325, "\"7|h|3|4|5|6|7|8|0|1|t|21325\""},
         {"a negative window handle", "7|h|3|-5|5|6|7|8|0", 1, "\"7|h|3|-5|5|6|7|8|0|1||1\""},
+        {"a title ending in half a character loses that byte", "7|h|3|4|5|6|7|8|0|0|t\xC8\xFD\xC8", 21325,
+         "\"7|h|3|4|5|6|7|8|0|1|t\xC8\xFD|21325\""},
     };
     for (const Case& test : cases)
     {
