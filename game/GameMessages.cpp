@@ -156,3 +156,18 @@ void FormatForcedLeaveText(char* out, size_t size, const char* displayName, int 
     std::snprintf(out, size, FORCED_LEAVE_FORMAT, displayName ? displayName : "",
                   -static_cast<long long>(silverChange), -static_cast<long long>(scoreChange));
 }
+
+std::string ChatPlainText(const char* text)
+{
+    std::string plain;
+    for (const char* at = text ? text : ""; *at; ++at)
+    {
+        if (*at == '<')
+            plain += "＜";
+        else if (*at == '>')
+            plain += "＞";
+        else
+            plain += *at;
+    }
+    return plain;
+}

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // The game's own codes of the table protocol and their payloads, exactly as
@@ -187,3 +188,8 @@ std::vector<BYTE> BuildBoardUpdate(const GameRequestWords& header, const BoardCh
 // The forced-quit text of GM_PLAYER_LEFT: the leaver's name with the silver
 // and score deductions as positive amounts.
 void FormatForcedLeaveText(char* out, size_t size, const char* displayName, int silverChange, int scoreChange);
+
+// A name from the table as plain text inside a chat line: '<' and '>' (which
+// never occur inside a double-byte character of the code page) become their
+// full-width forms, so that the name cannot open or close a chat tag.
+std::string ChatPlainText(const char* text);

@@ -260,3 +260,10 @@ TEST(ForcedLeaveText, DeductionsShowAsPositiveAmountsSilverFirst)
     FormatForcedLeaveText(text, sizeof(text), "x", -2147483647 - 1, 5);
     EXPECT_STREQ("x 已经强行退出，游戏结束。(扣除2147483648两,-5分)", text);
 }
+
+TEST(ChatPlainText, NamesCannotOpenOrCloseATag)
+{
+    EXPECT_EQ("甲乙", ChatPlainText("甲乙"));
+    EXPECT_EQ("＜c=255＞x＜/c＞", ChatPlainText("<c=255>x</c>"));
+    EXPECT_EQ("", ChatPlainText(nullptr));
+}
