@@ -48,7 +48,7 @@ const char* NoticeFaultText(NoticeFault fault)
 
 NoticeFault ReadNoticeSeat(const void* data, int length, int* seat)
 {
-    GameRequestWords header;
+    RequestHeader header;
     if (!CopyFixed(data, length, &header))
         return NOTICE_SHORT;
     if (!IsSeat(header.seat))
@@ -116,9 +116,9 @@ NoticeFault ReadBoardUpdate(const void* data, int length, BoardUpdate* out)
     return NOTICE_OK;
 }
 
-std::vector<BYTE> BuildReadyRequest(const GameRequestWords& header)
+std::vector<BYTE> BuildReadyRequest(const RequestHeader& header)
 {
-    GameReadyRequest request;
+    PlainTableRequest request;
     std::memset(&request, 0, sizeof(request));
     request.header = header;
     std::vector<BYTE> bytes;
@@ -126,14 +126,14 @@ std::vector<BYTE> BuildReadyRequest(const GameRequestWords& header)
     return bytes;
 }
 
-std::vector<BYTE> BuildHeaderRequest(const GameRequestWords& header)
+std::vector<BYTE> BuildHeaderRequest(const RequestHeader& header)
 {
     std::vector<BYTE> bytes;
     AppendBytes(bytes, &header, sizeof(header));
     return bytes;
 }
 
-std::vector<BYTE> BuildBoardUpdate(const GameRequestWords& header, const BoardChange* changes, int count,
+std::vector<BYTE> BuildBoardUpdate(const RequestHeader& header, const BoardChange* changes, int count,
                                    int progress, int offset)
 {
     std::vector<BYTE> bytes;

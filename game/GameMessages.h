@@ -1,25 +1,17 @@
 #pragma once
 #include <WinTypes.h>
 
+#include "TableProtocol.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-// The game's own codes of the table protocol and their payloads, exactly as
+// The payloads of the game's own codes of the table protocol, exactly as
 // they travel (little-endian int32 words, no padding). Readers take the
 // received length and refuse a notice that is shorter than its layout or
 // whose counts, seats or changes lie outside what the layout allows.
-
-const int GM_READY = 201160;
-const int GM_PLAYER_LEFT = 211000;
-const int GM_PLAYER_SCORES = 211030;
-const int GM_GAME_START = 211040;
-const int GM_GAME_END = 211080;
-const int GM_BOARD_UPDATE = 410001;
-const int GM_PLAYER_OUT = 410002;
-const int GM_KEEPALIVE = 410003;
-const int GM_RESYNC = 410004;
 
 const int GAME_SEATS = 3;               // seats at a table of this game
 const int GAME_END_SEAT_SLOTS = 8;      // per-seat arrays of GameEndData
@@ -30,23 +22,6 @@ const int BOARD_CHANGE_ROWS = 8;
 const int MAX_BOARD_CHANGES = BOARD_CHANGE_COLS * BOARD_CHANGE_ROWS;
 
 #pragma pack(push, 4)
-
-// The sender's (or, in a notice passed on by the server, the other
-// client's) user id, room id, table and seat.
-struct GameRequestWords
-{
-    int32_t userId;
-    int32_t roomId;
-    int32_t table;
-    int32_t seat;
-};
-
-// GM_READY request: the header and 16 zero bytes.
-struct GameReadyRequest
-{
-    GameRequestWords header;
-    int32_t zero[4];
-};
 
 struct GameStartData
 {
@@ -104,7 +79,7 @@ struct BoardChange
 // The fixed front of GM_BOARD_UPDATE; count BoardChange entries follow.
 struct BoardUpdateHead
 {
-    GameRequestWords header;
+    RequestHeader header;     // in a notice: the sender's
     int32_t count;
     int32_t progress;
     int32_t offset;             // y of row 0 of the sender's board
@@ -123,8 +98,6 @@ struct TableSnapshot
 
 #pragma pack(pop)
 
-static_assert(sizeof(GameRequestWords) == 16, "RequestHeader is 16 bytes");
-static_assert(sizeof(GameReadyRequest) == 32, "GM_READY request is 32 bytes");
 static_assert(sizeof(GameStartData) == 20, "GameStartData is 20 bytes");
 static_assert(sizeof(ResultRecord) == 16, "ResultRecord is 16 bytes");
 static_assert(sizeof(GameEndData) == 612, "GameEndData is 612 bytes");
@@ -179,10 +152,10 @@ NoticeFault ReadPlayerLeft(const void* data, int length, PlayerLeftData* out);
 NoticeFault ReadBoardUpdate(const void* data, int length, BoardUpdate* out);
 
 // The request payloads the game sends, byte for byte.
-std::vector<BYTE> BuildReadyRequest(const GameRequestWords& header);
-std::vector<BYTE> BuildHeaderRequest(const GameRequestWords& header);
+std::vector<BYTE> BuildReadyRequest(const RequestHeader& header);
+std::vector<BYTE> BuildHeaderRequest(const RequestHeader& header);
 // Empty when there are no changes or more than the window holds.
-std::vector<BYTE> BuildBoardUpdate(const GameRequestWords& header, const BoardChange* changes, int count,
+std::vector<BYTE> BuildBoardUpdate(const RequestHeader& header, const BoardChange* changes, int count,
                                    int progress, int offset);
 
 // The forced-quit text of GM_PLAYER_LEFT: the leaver's name with the silver

@@ -84,7 +84,7 @@ TEST(SeatView, AnythingOutsideTheTableGivesMinusOne)
 
 TEST(GameRequests, ReadyIsTheHeaderAndSixteenZeroBytes)
 {
-    GameRequestWords header = {1001, 7, 3, 2};
+    RequestHeader header = {1001, 7, 3, 2};
     std::vector<BYTE> ready = BuildReadyRequest(header);
     std::vector<BYTE> expected = Words({1001, 7, 3, 2, 0, 0, 0, 0});
     EXPECT_EQ(expected, ready);
@@ -93,7 +93,7 @@ TEST(GameRequests, ReadyIsTheHeaderAndSixteenZeroBytes)
 
 TEST(GameRequests, BoardUpdateIsTwentyEightPlusTwelveBytesAChange)
 {
-    GameRequestWords header = {1001, 7, 3, 2};
+    RequestHeader header = {1001, 7, 3, 2};
     BoardChange changes[3] = {{0, 4, 1}, {0, 5, -1}, {6, 7, 5}};
     std::vector<BYTE> update = BuildBoardUpdate(header, changes, 3, 240, 330);
     std::vector<BYTE> expected = Words({1001, 7, 3, 2, 3, 240, 330, 0, 4, 1, 0, 5, -1, 6, 7, 5});
@@ -103,7 +103,7 @@ TEST(GameRequests, BoardUpdateIsTwentyEightPlusTwelveBytesAChange)
 
 TEST(GameRequests, NoBoardUpdateWithoutChangesOrWithMoreThanTheWindow)
 {
-    GameRequestWords header = {1, 2, 3, 0};
+    RequestHeader header = {1, 2, 3, 0};
     std::vector<BoardChange> changes(57, BoardChange{0, 0, 0});
     EXPECT_TRUE(BuildBoardUpdate(header, changes.data(), 0, 0, 388).empty());
     EXPECT_TRUE(BuildBoardUpdate(header, nullptr, 1, 0, 388).empty());
