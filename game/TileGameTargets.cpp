@@ -1,8 +1,6 @@
 #include "TileGameTargets.h"
 
-#include "FrameworkMessages.h"
 #include "GameApp.h"
-#include "GameChatView.h"
 #include "GameFrameWnd.h"
 #include "GamePlayerView.h"
 
@@ -27,10 +25,8 @@ CWnd* MainWindow()
 
 void CTileGameTargets::AppendChatText(LPCSTR text)
 {
-    CGameFrameWnd* frame = GetGameFrame();
-    CGameChatView* chat = frame ? frame->GetChatView() : nullptr;
-    if (chat && chat->GetSafeHwnd())
-        chat->SendMessage(WM_CHAT_APPEND, reinterpret_cast<WPARAM>(text));
+    if (CGameApp* app = GetGameApp())
+        app->AppendChatText(text);
 }
 
 void CTileGameTargets::ShowReadyMark(int, BOOL)
