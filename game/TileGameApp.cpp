@@ -101,6 +101,11 @@ BYTE* CTileGameApp::GetTableData()
     return m_tableSnapshot;
 }
 
+int CTileGameApp::GetTableDataSize()
+{
+    return static_cast<int>(sizeof(m_tableSnapshot));
+}
+
 const TableSnapshot& CTileGameApp::GetTableSnapshot() const
 {
     return *reinterpret_cast<const TableSnapshot*>(m_tableSnapshot);

@@ -31,6 +31,7 @@ public:
     CGameConnection* GetConnection() override;
     void* GetExtraObject() override;
     BYTE* GetTableData() override;
+    int GetTableDataSize() override;
 
     // GAMESET of the game's ini; absent keys give the defaults.
     void LoadSettings();

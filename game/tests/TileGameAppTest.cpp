@@ -181,7 +181,10 @@ TEST_F(TileGameAppTest, SoundEffectsFollowTheSoundSettingAlone)
 {
     CAudioJournal journal(m_folder);
     CSoundManager& sound = m_app.GetSoundManager();
-    sound.SetProgramPath(RUVO_PROGRAM_FOLDER "Ruvo.exe");
+    std::string program = RUVO_PROGRAM_FOLDER "Ruvo.exe";
+    for (char& c : program)
+        c = c == '/' ? '\\' : c;
+    sound.SetProgramPath(program.c_str());
     ASSERT_TRUE(sound.Init());
     journal.Skip();
 

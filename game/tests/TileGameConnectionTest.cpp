@@ -137,9 +137,12 @@ protected:
     }
 
     // What the server received of code from the local seat, as hex payloads.
+    // A request that waits for its reply goes first: the server reads a
+    // connection's requests in order, so everything sent before it is there.
     std::vector<std::string> Received(int code)
     {
         std::vector<std::string> payloads;
+        Connection().QueryPlaying();
         if (!m_server.Command("received seat:" + std::to_string(m_app.GetSeat()) + " " + std::to_string(code)))
             return payloads;
         for (std::string line; !(line = m_server.WaitFor("got ", 200)).empty();)
@@ -226,6 +229,7 @@ TEST_F(TileGameConnectionTest, ASpectatorSendsNoGameRequest)
         EXPECT_FALSE(Connection().SendPlayerOut()) << state;
         EXPECT_FALSE(Connection().SendBoardUpdate(Changes({{1, 1, 1}}), 0, 388)) << state;
     }
+    Connection().QueryPlaying();    // everything sent before it has arrived
     ASSERT_TRUE(m_server.Command("received user:2001"));
     std::vector<std::string> codes;
     for (std::string line; !(line = m_server.WaitFor("got ", 200)).empty();)
@@ -235,7 +239,8 @@ TEST_F(TileGameConnectionTest, ASpectatorSendsNoGameRequest)
         words >> got >> connection >> code;
         codes.push_back(code);
     }
-    EXPECT_EQ(std::vector<std::string>({"201001", "200110"}), codes) << "the version check and entering only";
+    EXPECT_EQ(std::vector<std::string>({"201001", "200110", "201130"}), codes)
+        << "the version check, entering and the query only";
 }
 
 TEST_F(TileGameConnectionTest, AnEmptyEnterReplyLeavesTheSnapshotAlone)
