@@ -5,6 +5,9 @@
 #include "TileGameApp.h"
 #include "TileGameTargets.h"
 
+#include <cstdio>
+#include <string>
+
 namespace
 {
 const char READY_LINE[] = "[<c=%d>%s</c>]准备好了\r\n";
