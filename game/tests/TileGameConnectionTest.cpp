@@ -288,3 +288,32 @@ TEST_F(TileGameConnectionTest, ARoundWithTwoScriptedSeatsRunsToItsEnd)
     EXPECT_FALSE(Connection().SendPlayerOut()) << "the round has ended";
     EXPECT_EQ("", m_server.WaitFor("bad ", 300));
 }
+
+TEST_F(TileGameConnectionTest, EnteringARunningRoundKeepsItsSnapshot)
+{
+    OpenTable("clock=manual seeds=99", {"bot 0 1001 ready=1", "bot 1 1002 ready=1", "bot 2 1003 ready=1"});
+    ASSERT_FALSE(m_server.WaitFor("round ").empty());
+    ASSERT_TRUE(m_server.Command("step 0 2"));
+    Enter(1001, 0, 0);
+    EXPECT_TRUE(m_app.IsResumeGame()) << "a player takes the round up again";
+    ASSERT_TRUE(m_server.Command("snapshot 0"));
+    std::string line = m_server.WaitFor("snapshot ");
+    ASSERT_EQ(9u + 2 * sizeof(TableSnapshot), line.size()) << line.substr(0, 40);
+    const BYTE* stored = m_app.GetTableData();
+    EXPECT_EQ(line.substr(9), ToHex(std::vector<BYTE>(stored, stored + sizeof(TableSnapshot))));
+    const TableSnapshot& snapshot = m_app.GetTableSnapshot();
+    EXPECT_EQ(0, snapshot.outFlags[0]);
+    EXPECT_EQ(0, (388 - snapshot.offset) % 58) << snapshot.offset;
+}
+
+TEST_F(TileGameConnectionTest, ASpectatorOfARunningRoundGetsItsSnapshotButNoResume)
+{
+    OpenTable("clock=manual seeds=99", {"bot 0 1001 ready=1", "bot 1 1002 ready=1", "bot 2 1003 ready=1"});
+    ASSERT_FALSE(m_server.WaitFor("round ").empty());
+    Enter(2001, 1, 1);
+    EXPECT_FALSE(m_app.IsResumeGame());
+    ASSERT_TRUE(m_server.Command("snapshot 1"));
+    std::string line = m_server.WaitFor("snapshot ");
+    const BYTE* stored = m_app.GetTableData();
+    EXPECT_EQ(line.substr(9), ToHex(std::vector<BYTE>(stored, stored + sizeof(TableSnapshot))));
+}
