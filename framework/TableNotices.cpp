@@ -4,6 +4,22 @@
 
 namespace
 {
+// Ends text within its size bytes, before a double-byte character that the
+// end would split.
+void TerminateWhole(char* text, int size)
+{
+    int at = 0;
+    while (at < size - 1 && text[at] != '\0')
+    {
+        unsigned char byte = static_cast<unsigned char>(text[at]);
+        int step = (byte >= 0x81 && byte <= 0xFE && at + 1 < size && text[at + 1] != '\0') ? 2 : 1;
+        if (at + step > size - 1)
+            break;
+        at += step;
+    }
+    text[at] = '\0';
+}
+
 // The first length bytes of data, at most sizeof(record), over a zeroed record.
 template <typename Record>
 void CopyPadded(const void* data, int length, Record& record)
@@ -19,7 +35,7 @@ BOOL ReadChatNotice(const void* data, int length, ChatRequest& notice)
     if (!data || length <= static_cast<int>(offsetof(ChatRequest, text)))
         return FALSE;
     CopyPadded(data, length, notice);
-    notice.text[CHAT_TEXT_SIZE - 1] = '\0';
+    TerminateWhole(notice.text, CHAT_TEXT_SIZE);
     return TRUE;
 }
 
@@ -54,6 +70,6 @@ BOOL ReadScoreEntry(const void* data, int length, int index, PlayerScoreEntry& e
         return FALSE;
     const BYTE* at = static_cast<const BYTE*>(data) + SCORES_COUNT_SIZE + sizeof(PlayerScoreEntry) * index;
     std::memcpy(&entry, at, sizeof(entry));
-    entry.levelText[SCORE_LEVEL_SIZE - 1] = '\0';
+    TerminateWhole(entry.levelText, SCORE_LEVEL_SIZE);
     return TRUE;
 }

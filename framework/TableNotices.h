@@ -4,7 +4,7 @@
 // Checked readers of the server's table notifications. A notice is outside
 // input: each reader takes the bytes that arrived and their length, copies
 // what it needs into a whole record padded with zeros, terminates every text
-// within its field, and says FALSE when the notice is too short to hold what
+// within its field (before a double-byte character it would split), and says FALSE when the notice is too short to hold what
 // is read. Pure code.
 
 // GM_CHAT: the sender's request as passed on; it must reach into the text.
