@@ -1,5 +1,6 @@
 #include "TileGameHandler.h"
 
+#include "FrameworkResource.h"
 #include "GameMessages.h"
 #include "GameTestSupport.h"
 #include "TileGameTargets.h"
@@ -188,4 +189,81 @@ TEST_F(TileGameHandlerTest, AnotherPlayerLeavingIsShownTheLocalOneOnlyCloses)
     EXPECT_EQ(Effects({"front", "message 10 alice[Al] 已经离开，游戏结束。", "close"}),
               Dispatch(GM_PLAYER_LEFT, Words({1001, 0, 0, 0, 0, 0, 0})));
     EXPECT_EQ(Effects({"front", "close"}), Dispatch(GM_PLAYER_LEFT, Words({1002, 1, 0, 0, 0, 0, 0})));
+}
+
+namespace
+{
+const UINT WM_LOOK = WM_APP + 41;
+const UINT_PTR SAFETY_TIMER = 77;
+
+std::string TextOf(HWND window)
+{
+    char text[512] = "";
+    ::GetWindowTextA(window, text, sizeof(text));
+    return text;
+}
+
+// Reads the timed dialog from inside its own loop and answers it.
+class CDialogReader : public CWnd
+{
+public:
+    std::string m_text, m_count, m_ok, m_cancel;
+    bool m_bFound = false;
+
+    static BOOL CALLBACK FindDialog(HWND window, LPARAM result)
+    {
+        char name[16] = "";
+        ::GetClassNameA(window, name, sizeof(name));
+        if (std::string(name) != "#32770" || !::IsWindowVisible(window))
+            return TRUE;
+        *reinterpret_cast<HWND*>(result) = window;
+        return FALSE;
+    }
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == WM_LOOK || (message == WM_TIMER && wParam == SAFETY_TIMER))
+        {
+            HWND dialog = nullptr;
+            ::EnumThreadWindows(::GetCurrentThreadId(), FindDialog, reinterpret_cast<LPARAM>(&dialog));
+            if (!dialog)
+            {
+                // Not shown yet: look again at the modal loop's next turn.
+                if (message == WM_LOOK)
+                    PostMessage(WM_LOOK);
+                return 0;
+            }
+            KillTimer(SAFETY_TIMER);
+            m_bFound = message == WM_LOOK;
+            m_text = TextOf(::GetDlgItem(dialog, IDC_MESSAGE_TEXT));
+            m_count = TextOf(::GetDlgItem(dialog, IDC_MESSAGE_COUNTDOWN));
+            m_ok = TextOf(::GetDlgItem(dialog, IDOK));
+            m_cancel = TextOf(::GetDlgItem(dialog, IDCANCEL));
+            ::PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+            return 0;
+        }
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+};
+}
+
+TEST_F(TileGameHandlerTest, TheProgramsClosingDialogIsTheTimedMessageThenTheWindowCloses)
+{
+    CDialogReader reader;
+    ASSERT_TRUE(reader.CreateEx(0, AfxRegisterWndClass(0), "reader", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr));
+    reader.PostMessage(WM_LOOK);
+    reader.SetTimer(SAFETY_TIMER, 10000, nullptr);
+    CTileGameTargets own;
+    own.ShowMessage("离开", 10);
+    EXPECT_TRUE(reader.m_bFound) << "the dialog was up when the driver looked";
+    EXPECT_EQ("离开", reader.m_text);
+    EXPECT_EQ("10", reader.m_count);
+    EXPECT_EQ("确定", reader.m_ok);
+    EXPECT_EQ("取消", reader.m_cancel);
+    reader.DestroyWindow();
+
+    m_window.m_received.clear();
+    own.PostCloseToMainWindow();
+    EXPECT_TRUE(PumpUntil([this] { return m_window.CountReceived(WM_CLOSE) == 1; }, 5000));
 }
