@@ -5,17 +5,23 @@
 namespace
 {
 // Ends text within its size bytes, before a double-byte character that the
-// end would split.
+// end would split or whose second byte is missing.
 void TerminateWhole(char* text, int size)
 {
     int at = 0;
     while (at < size - 1 && text[at] != '\0')
     {
         unsigned char byte = static_cast<unsigned char>(text[at]);
-        int step = (byte >= 0x81 && byte <= 0xFE && at + 1 < size && text[at + 1] != '\0') ? 2 : 1;
-        if (at + step > size - 1)
-            break;
-        at += step;
+        if (byte >= 0x81 && byte <= 0xFE)
+        {
+            if (at + 2 > size - 1 || text[at + 1] == '\0')
+                break;
+            at += 2;
+        }
+        else
+        {
+            ++at;
+        }
     }
     text[at] = '\0';
 }
