@@ -24,3 +24,7 @@ const ULONG_PTR COPYDATA_ENTER_TABLE = 1;
 const ULONG_PTR COPYDATA_SPECTATOR_JOINED = 4;
 const ULONG_PTR COPYDATA_PLAYER_QUIT = 6;
 const ULONG_PTR COPYDATA_SHOW_USER = 7;
+
+// A background dialog bar's own start-up call, posted to itself once its
+// window and controls exist (a dialog's WM_USER + 1 would be DM_SETDEFID).
+const UINT WM_DIALOGBAR_INIT = 0x9070;
