@@ -146,10 +146,9 @@ void CSkinSplitterWnd::OnDrawSplitter(CDC* pDC, ESplitType nType, const CRect& r
     if (nType != splitBar)
         return;
     if (m_nBarStyle == 1)
-    {
         pDC->FillSolidRect(rect, m_clrBar);
+    if (m_nBarStyle < 2)
         return;
-    }
     bool wide = rect.Width() > rect.Height();
     TileBitmap(pDC, wide ? m_hHorizontalBarBitmap : m_hVerticalBarBitmap, rect);
     if (m_nBarStyle == 3)

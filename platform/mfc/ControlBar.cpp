@@ -10,6 +10,7 @@ BEGIN_MESSAGE_MAP(CControlBar, CWnd)
     ON_MESSAGE(WM_SIZEPARENT, OnSizeParent)
     ON_MESSAGE(WM_NCCALCSIZE, OnNcCalcSizeMessage)
     ON_MESSAGE(WM_NCPAINT, OnNcPaintMessage)
+    ON_MESSAGE(WM_SIZE, OnSizeMessage)
 END_MESSAGE_MAP()
 
 namespace
@@ -130,6 +131,14 @@ LRESULT CControlBar::OnNcCalcSizeMessage(WPARAM, LPARAM lParam)
         client.bottom = client.top;
     *proposed = client;
     return result;
+}
+
+LRESULT CControlBar::OnSizeMessage(WPARAM, LPARAM)
+{
+    // The borders lie along the edges, which move with the size.
+    if (m_dwStyle & CBRS_BORDER_ANY)
+        ::RedrawWindow(m_hWnd, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE);
+    return Default();
 }
 
 void CControlBar::DrawBorders(HDC dc, const CRect& window) const

@@ -57,6 +57,7 @@ protected:
     LRESULT OnSizeParent(WPARAM wParam, LPARAM lParam);
     LRESULT OnNcCalcSizeMessage(WPARAM wParam, LPARAM lParam);
     LRESULT OnNcPaintMessage(WPARAM wParam, LPARAM lParam);
+    LRESULT OnSizeMessage(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
 
     DWORD m_dwStyle = 0;                // CBRS_xxx
