@@ -2,6 +2,21 @@
 
 #include "afxpriv.h"
 
+void AfxRepositionWindow(AFX_SIZEPARENTPARAMS* lpLayout, HWND hWnd, LPCRECT lpRect)
+{
+    if (!lpLayout || !hWnd || !lpLayout->hDWP)
+        return;
+    HWND parent = ::GetParent(hWnd);
+    RECT current;
+    ::GetWindowRect(hWnd, &current);
+    ::MapWindowPoints(nullptr, parent, reinterpret_cast<LPPOINT>(&current), 2);
+    if (::EqualRect(&current, lpRect))
+        return;
+    lpLayout->hDWP = ::DeferWindowPos(lpLayout->hDWP, hWnd, nullptr, lpRect->left, lpRect->top,
+                                      lpRect->right - lpRect->left, lpRect->bottom - lpRect->top,
+                                      SWP_NOACTIVATE | SWP_NOZORDER);
+}
+
 void CWnd::RepositionBars(UINT nIDFirst, UINT nIDLast, UINT nIDLeftOver, UINT nFlag, LPRECT lpRectParam,
                           LPCRECT lpRectClient, BOOL bStretch)
 {

@@ -56,21 +56,6 @@ HBRUSH HalftoneBrush()
 }
 }
 
-void AfxRepositionWindow(AFX_SIZEPARENTPARAMS* lpLayout, HWND hWnd, LPCRECT lpRect)
-{
-    if (!lpLayout || !hWnd || !lpLayout->hDWP)
-        return;
-    HWND parent = ::GetParent(hWnd);
-    RECT current;
-    ::GetWindowRect(hWnd, &current);
-    ::MapWindowPoints(nullptr, parent, reinterpret_cast<LPPOINT>(&current), 2);
-    if (::EqualRect(&current, lpRect))
-        return;
-    lpLayout->hDWP = ::DeferWindowPos(lpLayout->hDWP, hWnd, nullptr, lpRect->left, lpRect->top,
-                                      lpRect->right - lpRect->left, lpRect->bottom - lpRect->top,
-                                      SWP_NOACTIVATE | SWP_NOZORDER);
-}
-
 CSplitterWnd::CSplitterWnd()
     : m_cxSplitter(7), m_cySplitter(7), m_cxBorderShare(0), m_cyBorderShare(0), m_cxSplitterGap(7),
       m_cySplitterGap(7), m_cxBorder(2), m_cyBorder(2)
