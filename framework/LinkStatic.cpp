@@ -5,7 +5,7 @@
 BEGIN_MESSAGE_MAP(CLinkStatic, CStatic)
     ON_WM_CTLCOLOR_REFLECT()
     ON_WM_MOUSEMOVE()
-    ON_MESSAGE(WM_SETCURSOR, OnSetCursorMessage)
+    ON_WM_SETCURSOR()
     ON_MESSAGE(WM_CAPTURECHANGED, OnCaptureChangedMessage)
     ON_CONTROL_REFLECT_EX(STN_CLICKED, OnClicked)
 END_MESSAGE_MAP()
@@ -156,7 +156,7 @@ LRESULT CLinkStatic::OnCaptureChangedMessage(WPARAM, LPARAM)
     return Default();
 }
 
-LRESULT CLinkStatic::OnSetCursorMessage(WPARAM, LPARAM)
+BOOL CLinkStatic::OnSetCursor(CWnd*, UINT, UINT)
 {
     if (!m_hHandCursor)
         return FALSE;

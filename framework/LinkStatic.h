@@ -33,7 +33,7 @@ protected:
 
     HBRUSH CtlColor(CDC* pDC, UINT nCtlColor);
     void OnMouseMove(UINT nFlags, CPoint point);
-    LRESULT OnSetCursorMessage(WPARAM wParam, LPARAM lParam);
+    BOOL OnSetCursor(CWnd* pWnd, UINT nHitTest, UINT message);
     LRESULT OnCaptureChangedMessage(WPARAM wParam, LPARAM lParam);
     BOOL OnClicked();
     DECLARE_MESSAGE_MAP()

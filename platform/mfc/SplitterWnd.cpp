@@ -13,7 +13,7 @@ BEGIN_MESSAGE_MAP(CSplitterWnd, CWnd)
     ON_WM_LBUTTONDOWN()
     ON_WM_LBUTTONUP()
     ON_WM_KEYDOWN()
-    ON_MESSAGE(WM_SETCURSOR, OnSetCursorMessage)
+    ON_WM_SETCURSOR()
     ON_MESSAGE(WM_CANCELMODE, OnCancelModeMessage)
     ON_MESSAGE(WM_CAPTURECHANGED, OnCaptureChangedMessage)
     ON_MESSAGE(WM_HSCROLL, OnScrollMessage)
@@ -723,12 +723,12 @@ void CSplitterWnd::OnKeyDown(UINT nChar, UINT, UINT)
         Default();
 }
 
-LRESULT CSplitterWnd::OnSetCursorMessage(WPARAM wParam, LPARAM lParam)
+BOOL CSplitterWnd::OnSetCursor(CWnd* pWnd, UINT nHitTest, UINT)
 {
     // The client area's cursor is set by each mouse move, by what lies under it.
-    if (reinterpret_cast<HWND>(wParam) == m_hWnd && LOWORD(lParam) == HTCLIENT)
+    if (pWnd && pWnd->m_hWnd == m_hWnd && nHitTest == HTCLIENT)
         return TRUE;
-    return Default();
+    return static_cast<BOOL>(Default());
 }
 
 LRESULT CSplitterWnd::OnCancelModeMessage(WPARAM, LPARAM)

@@ -104,7 +104,7 @@ protected:
     void OnLButtonDown(UINT nFlags, CPoint point);
     void OnLButtonUp(UINT nFlags, CPoint point);
     void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
-    LRESULT OnSetCursorMessage(WPARAM wParam, LPARAM lParam);
+    BOOL OnSetCursor(CWnd* pWnd, UINT nHitTest, UINT message);
     LRESULT OnCancelModeMessage(WPARAM wParam, LPARAM lParam);
     LRESULT OnCaptureChangedMessage(WPARAM wParam, LPARAM lParam);
     LRESULT OnScrollMessage(WPARAM wParam, LPARAM lParam);
