@@ -160,6 +160,36 @@ TEST_F(LinkStaticTest, AttachingMakesTheStaticALinkInSimSun)
     EXPECT_TRUE(RectIs(ClientOf(link), tool.rect));
 }
 
+namespace
+{
+WNDPROC g_tipProcedure = nullptr;
+std::vector<UINT> g_relayed;
+
+LRESULT CALLBACK RecordRelays(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == TTM_RELAYEVENT && lParam)
+        g_relayed.push_back(reinterpret_cast<const MSG*>(lParam)->message);
+    return ::CallWindowProcA(g_tipProcedure, window, message, wParam, lParam);
+}
+}
+
+TEST_F(LinkStaticTest, EveryMessageForTheLinkPassesItsTooltipFirst)
+{
+    OpenDialog();
+    CLinkStatic& link = m_dialog.m_close;
+    HWND tip = link.GetToolTip().m_hWnd;
+    g_relayed.clear();
+    g_tipProcedure = reinterpret_cast<WNDPROC>(
+        ::SetWindowLongPtrA(tip, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(RecordRelays)));
+    for (UINT message : {WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_KEYDOWN})
+    {
+        MSG msg = {link.m_hWnd, message, 0, MAKELPARAM(2, 2), 0, {0, 0}};
+        EXPECT_FALSE(link.PreTranslateMessage(&msg)) << "the message goes on to the link";
+    }
+    ::SetWindowLongPtrA(tip, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_tipProcedure));
+    EXPECT_EQ((std::vector<UINT>{WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_KEYDOWN}), g_relayed);
+}
+
 TEST_F(LinkStaticTest, TheLinkLightsUpWhileThePointerIsOverIt)
 {
     OpenDialog();

@@ -273,6 +273,10 @@ TEST_F(SkinSplitterWndTest, EachStyleFramesPanesAndFillsBarsItsOwnWay)
         EXPECT_TRUE(PixelIs(canvas, 21, 21, UNTOUCHED)) << "a one-pixel frame, style " << test.style;
         splitter.OnDrawSplitter(dc, CSplitterWnd::splitBar, CRect(10, 10, 15, 90));
         EXPECT_TRUE(PixelIs(canvas, 12, 20, test.barCentre)) << "style " << test.style;
+        // Where bars cross there is only the splitter's own drawing.
+        splitter.OnDrawSplitter(dc, CSplitterWnd::splitIntersection, CRect(70, 70, 75, 75));
+        COLORREF crossing = test.style >= 0 && test.style <= 3 ? ::GetSysColor(COLOR_BTNFACE) : UNTOUCHED;
+        EXPECT_TRUE(PixelIs(canvas, 72, 72, crossing)) << "style " << test.style;
         // Invalidation only, whatever the style.
         splitter.OnDrawSplitter(nullptr, CSplitterWnd::splitBar, CRect(10, 10, 15, 90));
     }
