@@ -1,4 +1,5 @@
 #include "BackgroundDialogBar.h"
+#include "SkinSplitterWnd.h"
 
 #include "ControlsTestResource.h"
 #include "ControlsTestSupport.h"
@@ -284,4 +285,33 @@ TEST_F(BackgroundDialogBarTest, TheBarsButtonsCommandTheFrame)
     ASSERT_NE(nullptr, button);
     ::SendMessageA(button, BM_CLICK, 0, 0);
     EXPECT_EQ((std::vector<std::string>{"data", "init", "frame command"}), g_events);
+}
+
+TEST_F(BackgroundDialogBarTest, TheSplittersTakeWhatTheBarLeaves)
+{
+    // The main frame's layout: the bar on top, the outer splitter as the frame's pane.
+    m_pane.DestroyWindow();
+    CSkinSplitterWnd outer;
+    ASSERT_TRUE(outer.CreateStatic(m_frame, 1, 2));
+    ASSERT_TRUE(outer.CreateView(0, 0, RUNTIME_CLASS(CWnd), CSize(300, 0), nullptr));
+    CSkinSplitterWnd inner;
+    ASSERT_TRUE(inner.CreateStatic(&outer, 4, 1, WS_CHILD | WS_VISIBLE, outer.IdFromRowCol(0, 1)));
+    for (int row = 0; row < 4; ++row)
+        ASSERT_TRUE(inner.CreateView(row, 0, RUNTIME_CLASS(CWnd), CSize(0, 30), nullptr));
+    CreateBar();
+    SetBarHeight(42);
+
+    CRect client;
+    m_frame->GetClientRect(client);
+    EXPECT_TRUE(RectIs(CRect(0, 42, client.right, client.bottom), ChildRect(outer.m_hWnd)));
+    // The inner splitter reaches over the outer one's border on every side.
+    CRect innerRect = ChildRect(inner.m_hWnd);
+    EXPECT_EQ(1 + 300 + 5 - 1, innerRect.left);
+    EXPECT_EQ(0, innerRect.top);
+    EXPECT_EQ(client.Width(), innerRect.right);
+    EXPECT_EQ(client.Height() - 42, innerRect.bottom);
+    int cur = 0;
+    int minimum = 0;
+    inner.GetRowInfo(3, cur, minimum);
+    EXPECT_EQ(innerRect.Height() - 2 - 3 * (30 + 5), cur) << "the last row takes the rest";
 }
