@@ -37,3 +37,6 @@ const UINT WM_CHAT_LINK = 0x81CB;
 const UINT WM_CHAT_CLEAR = 0x816A;
 // To the frame: wParam a UserRecord whose information is to be shown.
 const UINT WM_SHOW_USER_INFO = 0x822D;
+// A background dialog bar's own start-up call, posted to itself once its
+// window and controls exist (a dialog's WM_USER + 1 would be DM_SETDEFID).
+const UINT WM_DIALOGBAR_INIT = 0x9070;
