@@ -1,3 +1,5 @@
 #pragma once
 // Common controls of the MFC-compatible layer.
 #include <afxwin.h>
+
+#include "RichEditCtrl.h"
