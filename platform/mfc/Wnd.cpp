@@ -486,6 +486,21 @@ BOOL CWnd::CallMapHandler(const AFX_MSGMAP_ENTRY* entry, WPARAM wParam, LPARAM l
             CDC::FromHandle(control->hDC), control->nCtlType));
         return TRUE;
     }
+    case AfxSig_vPOS:
+        (this->*reinterpret_cast<void (CCmdTarget::*)(WINDOWPOS*)>(entry->pfn))(reinterpret_cast<WINDOWPOS*>(lParam));
+        return TRUE;
+    case AfxSig_bWww:
+        *pResult = (this->*reinterpret_cast<BOOL (CCmdTarget::*)(CWnd*, UINT, UINT)>(entry->pfn))(
+            FromHandle(reinterpret_cast<HWND>(wParam)), LOWORD(lParam), HIWORD(lParam));
+        return TRUE;
+    case AfxSig_vWp:
+        (this->*reinterpret_cast<void (CCmdTarget::*)(CWnd*, CPoint)>(entry->pfn))(
+            FromHandle(reinterpret_cast<HWND>(wParam)),
+            CPoint(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))));
+        return TRUE;
+    case AfxSig_vW:
+        (this->*reinterpret_cast<void (CCmdTarget::*)(CWnd*)>(entry->pfn))(FromHandle(reinterpret_cast<HWND>(wParam)));
+        return TRUE;
     default:
         return FALSE;
     }

@@ -34,6 +34,10 @@ enum AfxSig : UINT
     AfxSig_hDw,         // HBRUSH (CDC*, UINT): reflected WM_CTLCOLOR
     AfxSig_bD,          // BOOL (CDC*): WM_ERASEBKGND
     AfxSig_vM,          // void (): a message whose result is 0 (ON_MESSAGE_VOID)
+    AfxSig_vPOS,        // void (WINDOWPOS*): WM_WINDOWPOSCHANGING, WM_WINDOWPOSCHANGED
+    AfxSig_bWww,        // BOOL (CWnd*, UINT, UINT): WM_SETCURSOR
+    AfxSig_vWp,         // void (CWnd*, CPoint): WM_CONTEXTMENU
+    AfxSig_vW,          // void (CWnd*): WM_SETFOCUS, WM_KILLFOCUS
 };
 
 struct AFX_MSGMAP_ENTRY
@@ -175,3 +179,15 @@ protected: \
      AFX_HANDLER(void (CCmdTarget::*)(int, LPMEASUREITEMSTRUCT), OnMeasureItem)},
 #define ON_WM_ERASEBKGND() \
     {WM_ERASEBKGND, 0, 0, 0, AfxSig_bD, AFX_HANDLER(BOOL (CCmdTarget::*)(CDC*), OnEraseBkgnd)},
+
+// Window placement, the cursor, the context menu and the focus.
+#define ON_WM_WINDOWPOSCHANGING() \
+    {WM_WINDOWPOSCHANGING, 0, 0, 0, AfxSig_vPOS, AFX_HANDLER(void (CCmdTarget::*)(WINDOWPOS*), OnWindowPosChanging)},
+#define ON_WM_WINDOWPOSCHANGED() \
+    {WM_WINDOWPOSCHANGED, 0, 0, 0, AfxSig_vPOS, AFX_HANDLER(void (CCmdTarget::*)(WINDOWPOS*), OnWindowPosChanged)},
+#define ON_WM_SETCURSOR() \
+    {WM_SETCURSOR, 0, 0, 0, AfxSig_bWww, AFX_HANDLER(BOOL (CCmdTarget::*)(CWnd*, UINT, UINT), OnSetCursor)},
+#define ON_WM_CONTEXTMENU() \
+    {WM_CONTEXTMENU, 0, 0, 0, AfxSig_vWp, AFX_HANDLER(void (CCmdTarget::*)(CWnd*, CPoint), OnContextMenu)},
+#define ON_WM_SETFOCUS() {WM_SETFOCUS, 0, 0, 0, AfxSig_vW, AFX_HANDLER(void (CCmdTarget::*)(CWnd*), OnSetFocus)},
+#define ON_WM_KILLFOCUS() {WM_KILLFOCUS, 0, 0, 0, AfxSig_vW, AFX_HANDLER(void (CCmdTarget::*)(CWnd*), OnKillFocus)},

@@ -2,4 +2,6 @@
 // Common controls of the MFC-compatible layer.
 #include <afxwin.h>
 
+#include "HeaderCtrl.h"
+#include "ListCtrl.h"
 #include "RichEditCtrl.h"
