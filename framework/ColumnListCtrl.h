@@ -10,8 +10,8 @@
 class CColumnListCtrl : public CListCtrl
 {
 public:
-    static const int MAX_COLUMNS = 256;
-    static const int MAX_FIELDS = 1024;
+    static constexpr int MAX_COLUMNS = 256;
+    static constexpr int MAX_FIELDS = 1024;
 
     CColumnListCtrl() = default;
 

@@ -11,10 +11,10 @@
 class CFacePicker : public CWnd
 {
 public:
-    static const int MAX_FACES = 256;
-    static const int BUTTON_SIZE = 24;
-    static const int FACES_PER_ROW = 10;
-    static const int IMAGE_SIZE = 20;
+    static constexpr int MAX_FACES = 256;
+    static constexpr int BUTTON_SIZE = 24;
+    static constexpr int FACES_PER_ROW = 10;
+    static constexpr int IMAGE_SIZE = 20;
 
     CFacePicker();
     ~CFacePicker() override;

@@ -17,23 +17,23 @@ class CGameChatView : public CGameFormView
     DECLARE_DYNAMIC(CGameChatView)
 
 public:
-    static const int INPUT_ID = 1;
-    static const int FACE_BUTTON_ID = 2;
-    static const int INPUT_HEIGHT = 20;
-    static const int FACE_BUTTON_SIZE = 20;
+    static constexpr int INPUT_ID = 1;
+    static constexpr int FACE_BUTTON_ID = 2;
+    static constexpr int INPUT_HEIGHT = 20;
+    static constexpr int FACE_BUTTON_SIZE = 20;
     // The longest line sent, in bytes (the chat request's text field less its terminator).
-    static const int MAX_LINE_BYTES = 61;
-    static const DWORD SEND_INTERVAL_MS = 2000;
-    static const COLORREF CHAT_COLOR = 0x808040;
-    static const COLORREF SPECTATOR_COLOR = 0x2C5858;
-    static const COLORREF CALLEE_COLOR = 0x8000;
-    static const COLORREF ROOM_COLOR = 0xA3835C;
+    static constexpr int MAX_LINE_BYTES = 61;
+    static constexpr DWORD SEND_INTERVAL_MS = 2000;
+    static constexpr COLORREF CHAT_COLOR = 0x808040;
+    static constexpr COLORREF SPECTATOR_COLOR = 0x2C5858;
+    static constexpr COLORREF CALLEE_COLOR = 0x8000;
+    static constexpr COLORREF ROOM_COLOR = 0xA3835C;
     // The layout of a chat notification (the sender's chat request as the
     // server passes it on) and of a call record.
-    static const int CHAT_TEXT_OFFSET = 48;
-    static const int CHAT_TEXT_SIZE = 62;
-    static const int CALL_CALLEE_OFFSET = 16;
-    static const int CALL_RECORD_SIZE = 40;
+    static constexpr int CHAT_TEXT_OFFSET = 48;
+    static constexpr int CHAT_TEXT_SIZE = 62;
+    static constexpr int CALL_CALLEE_OFFSET = 16;
+    static constexpr int CALL_RECORD_SIZE = 40;
 
     virtual void SendTypedText();
     virtual void SendFace(int faceId);

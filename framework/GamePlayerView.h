@@ -17,11 +17,11 @@ class CGamePlayerView : public CGameFormView
     DECLARE_DYNAMIC(CGamePlayerView)
 
 public:
-    static const int LIST_ID = 1;
-    static const int ROOM_FLAG_SILVER_FIRST_BIT = 2;
-    static const int SCORE_ENTRY_SIZE = 52;
-    static const int SCORE_ENTRY_USER_OFFSET = 16;
-    static const int CALL_RECORD_SIZE = 40;
+    static constexpr int LIST_ID = 1;
+    static constexpr int ROOM_FLAG_SILVER_FIRST_BIT = 2;
+    static constexpr int SCORE_ENTRY_SIZE = 52;
+    static constexpr int SCORE_ENTRY_USER_OFFSET = 16;
+    static constexpr int CALL_RECORD_SIZE = 40;
 
     // A spectator who joined (one already listed is not listed again).
     virtual void AddPlayer(const UserRecord& record);

@@ -17,7 +17,7 @@ public:
         CURSOR_HAND = 1,
         CURSOR_SIZEALL = 2,
     };
-    static const UINT_PTR CLOCK_TIMER = 1000;
+    static constexpr UINT_PTR CLOCK_TIMER = 1000;
 
     // Starts the clock's timer anew (one runs at a time).
     virtual void StartClock();
