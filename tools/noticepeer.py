@@ -51,7 +51,11 @@ NOTICES: dict[int, tuple[int, list[bytes]]] = {
     8: (200, [b"<no", b"ti", b"fy>split marker"]),
     9: (200, [b"<notif"]),
     10: (200, [b"no marker at all"]),
+    # Held by one test each: tests run side by side against one server.
     11: (200, [b"<notify>held notice"]),
+    12: (200, [b"<notify>held notice"]),
+    13: (200, [b"<notify>held notice"]),
+    14: (200, [b"<notify>counted by one test"]),
 }
 
 _lock = threading.Lock()

@@ -251,11 +251,11 @@ protected:
         m_app.m_pMainWnd = m_pFrame;
     }
 
-    // Game 1 at table 4: the notice server has a notice for game 1.
+    // At table 4; the notice server has a notice for game 1.
     std::string Line(int userId, int seat, BOOL spectator)
     {
         char line[256];
-        std::snprintf(line, sizeof(line), "1|127.0.0.1|3|%d|0|%d|4|%d|%d|0|title|21325",
+        std::snprintf(line, sizeof(line), "%d|127.0.0.1|3|%d|0|%d|4|%d|%d|0|title|21325", m_nGameId,
                       static_cast<int>(reinterpret_cast<INT_PTR>(m_lobby.m_hWnd)), userId, seat, spectator ? 1 : 0);
         return line;
     }
@@ -331,6 +331,7 @@ protected:
     CTestFolder m_folder;
     CFrameTestApp m_app;
     CRecordingWindow m_lobby;
+    int m_nGameId = 1;
     FrameLog m_log;
     CFrameUnderTest* m_pFrame = nullptr;
     HWND m_hFrame = nullptr;
@@ -697,15 +698,18 @@ TEST_F(GameFrameWndTest, AFrameDestroyedWhileADownloadWaitsIsNeverTold)
 {
     std::string host = CNoticePeerClient::HostAndPort();
     ASSERT_FALSE(host.empty());
+    // Game 13 of the notice server is held by this test alone.
+    m_nGameId = 13;
+    StartAs(11, 0, FALSE);
     std::vector<BYTE> data = TableData(0, 30, host.c_str());
     ASSERT_TRUE(m_app.SetTableEntryData(data.data(), static_cast<int>(data.size())));
-    CNoticePeerClient::Hold(1);
-    int before = CNoticePeerClient::Seen(1);
+    CNoticePeerClient::Hold(13);
+    int before = CNoticePeerClient::Seen(13);
     m_pFrame->StartNoticeDownload();
-    EXPECT_TRUE(PumpUntil([before] { return CNoticePeerClient::Seen(1) > before; }, 10000));
+    EXPECT_TRUE(PumpUntil([before] { return CNoticePeerClient::Seen(13) > before; }, 10000));
     m_app.m_pMainWnd = nullptr;
     m_pFrame->DestroyWindow();
     EXPECT_EQ(1, GetLiveNoticeJobCount()) << "the thread holds the job";
-    CNoticePeerClient::Release(1);
+    CNoticePeerClient::Release(13);
     EXPECT_TRUE(PumpUntil([] { return GetLiveNoticeJobCount() == 0; }, 10000));
 }

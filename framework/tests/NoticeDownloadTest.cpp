@@ -164,12 +164,13 @@ TEST_F(NoticeDownloadTest, TheRepliesOfTheNoticeServerAsATable)
 
 TEST_F(NoticeDownloadTest, TheRequestPathBeginsWithTwoSlashes)
 {
-    // The peer serves the notice only at "//notify/game/1.txt".
-    int before = CNoticePeerClient::Seen(1);
+    // The peer serves the notice only at "//notify/game/14.txt"; only this
+    // test asks for game 14.
+    int before = CNoticePeerClient::Seen(14);
     CNoticeReceiver receiver;
-    NoticeDownloadJob* job = Download(receiver, 1);
+    NoticeDownloadJob* job = Download(receiver, 14);
     ASSERT_NE(nullptr, job);
-    EXPECT_EQ(before + 1, CNoticePeerClient::Seen(1));
+    EXPECT_EQ(before + 1, CNoticePeerClient::Seen(14));
     EXPECT_EQ(1, job->done);
     ::DeleteFileA(job->localFile);
     ReleaseNoticeDownloadJob(job);
@@ -251,7 +252,7 @@ TEST_F(NoticeDownloadTest, AFrameThatGoesWhileTheDownloadWaitsIsNeverTouched)
 
 TEST_F(NoticeDownloadTest, AWindowThatIsGoneGetsNothing)
 {
-    const int heldGame = 11;
+    const int heldGame = 12;
     CNoticePeerClient::Hold(heldGame);
     int before = CNoticePeerClient::Seen(heldGame);
     CNoticeReceiver* receiver = new CNoticeReceiver;
