@@ -35,7 +35,11 @@ const char MACHINE[] = "00163e5a7f01c0ffee";
 const int ALICE = 1001;     // the local player, seat 0 of the "full" table data
 const int CAROL = 1003;     // the other client, seat 2
 const int BOB = 1002;       // a seat of the table data that no client holds
+const int DAVE = 2001;      // a spectator of the table data, watching seat 1
+const int ERIN = 2002;      // another spectator, portrait 0 like dave's
 const DWORD WAIT_MS = 10000;
+const COLORREF RED = RGB(200, 0, 0);
+const COLORREF BLUE = RGB(0, 0, 200);
 
 std::string ProgramFolder()
 {
@@ -97,7 +101,7 @@ public:
         record->userId = m_user.userId;
         record->userFlags = m_user.userFlags;
         record->seat = m_user.seat;
-        record->spectator = 0;
+        record->spectator = m_user.spectator ? 1 : 0;
         record->score = m_user.score;
         record->silver = m_user.silver;
         record->recordValue = m_user.recordValue;
@@ -249,6 +253,12 @@ protected:
         std::ofstream(m_folder + "PanesPeerTest.ini") << "[KEYS]\r\nServer=" << KEY_HEX << "\r\n";
         std::ofstream(m_folder + "vemo.ini") << "[SYSTEM]\r\nExePath=" << m_folder << "Plaza.exe\r\nUniqueID="
                                              << MACHINE << "\r\n";
+        // Portrait 3 (alice's) is red, portrait 0 (everyone else's) blue.
+        m_portraits = m_folder + "Share\\Image\\portrait\\";
+        for (const std::string& folder : {m_folder + "Share", m_folder + "Share\\Image", m_portraits})
+            ::CreateDirectoryA(folder.c_str(), nullptr);
+        std::ofstream(m_portraits + "3_0.bmp", std::ios::binary) << SolidBitmap(32, 32, RED);
+        std::ofstream(m_portraits + "0_0.bmp", std::ios::binary) << SolidBitmap(32, 32, BLUE);
         m_app.GetPaths().SetProgramFolderForTest(m_folder.c_str());
         m_app.GetPaths().SetSystemFolderForTest(m_folder.c_str());
         ASSERT_TRUE(m_lobby.Start(m_folder + "lobby.log")) << "the test lobby";
@@ -302,6 +312,10 @@ protected:
             m_pFrame->DestroyWindow();
         PumpPending();
         m_lobby.Stop();
+        for (const char* name : {"3_0.bmp", "0_0.bmp"})
+            ::DeleteFileA((m_portraits + name).c_str());
+        for (const std::string& folder : {m_portraits, m_folder + "Share\\Image", m_folder + "Share"})
+            ::RemoveDirectoryA(folder.c_str());
         for (const char* name : {"PanesPeerTest.ini", "vemo.ini"})
             ::DeleteFileA((m_folder + name).c_str());
         ::RemoveDirectoryA(m_folder.c_str());
@@ -387,6 +401,19 @@ protected:
         return got;
     }
 
+    // Waits until carol's client got count notices of code.
+    bool CarolWaitsFor(int32_t code, size_t count)
+    {
+        DWORD start = ::GetTickCount();
+        while (CarolGot(code).size() < count)
+        {
+            if (::GetTickCount() - start > WAIT_MS)
+                return false;
+            m_carolSees.WaitForCount(m_carolSees.Deliveries().size() + 1, 100);
+        }
+        return true;
+    }
+
     void ExpectNoFault()
     {
         EXPECT_EQ("", m_server.WaitFor("bad ", 300));
@@ -400,6 +427,7 @@ protected:
     CSecondSeat* m_pCarol = nullptr;
     CTestLobby m_lobby;
     std::string m_folder;
+    std::string m_portraits;
     int m_port = 0;
 };
 
@@ -422,7 +450,7 @@ TEST_F(PanesPeersTest, ChatLinesAndFacesGoBothWaysThroughTheTable)
     chat->SendMessage(WM_COMMAND, IDOK);
     g_now += CGameChatView::SEND_INTERVAL_MS;
     chat->SendMessage(WM_CHAT_FACE, 7);
-    ASSERT_TRUE(m_carolSees.WaitForCount(2));
+    ASSERT_TRUE(CarolWaitsFor(GM_CHAT, 2));
     std::vector<CDeliveryRecorder::Delivery> lines = CarolGot(GM_CHAT);
     ASSERT_EQ(2u, lines.size());
     EXPECT_EQ("hello carol", ChatText(lines[0]));
@@ -457,7 +485,7 @@ TEST_F(PanesPeersTest, TheCallReachesTheCalleeAndTheCalleeSeesItsCaller)
     players->SendMessage(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(players->GetList().m_hWnd), MAKELPARAM(-1, -1));
     ASSERT_EQ(CAROL, players->GetMenuUser());
     players->SendMessage(WM_COMMAND, ID_PLAYER_CALL);
-    ASSERT_TRUE(m_carolSees.WaitForCode(GM_CALL_USER));
+    ASSERT_TRUE(CarolWaitsFor(GM_CALL_USER, 1));
     std::vector<CDeliveryRecorder::Delivery> calls = CarolGot(GM_CALL_USER);
     ASSERT_EQ(1u, calls.size());
     CallUserRequest expected = {};
@@ -504,5 +532,96 @@ TEST_F(PanesPeersTest, ShowingAUserAsksTheLobby)
     players->SendMessage(WM_COMMAND, ID_PLAYER_DETAILS);
     EXPECT_EQ("show_user wparam=" + frame + " lparam=" + std::to_string(ALICE),
               m_lobby.WaitFor("show_user wparam=" + frame + " lparam=" + std::to_string(ALICE)));
+}
+
+int RowImage(CGamePlayerView* view, int row)
+{
+    LVITEMA item = {};
+    item.mask = LVIF_IMAGE;
+    item.iItem = row;
+    view->GetList().GetItem(&item);
+    return item.iImage;
+}
+
+// The centre pixel of an image of a list, drawn on white.
+COLORREF ImageCentre(CImageList& list, int image)
+{
+    int cx = 0, cy = 0;
+    ImageList_GetIconSize(list, &cx, &cy);
+    HDC screen = ::GetDC(nullptr);
+    HDC dc = ::CreateCompatibleDC(screen);
+    HBITMAP bitmap = ::CreateCompatibleBitmap(screen, cx, cy);
+    HGDIOBJ old = ::SelectObject(dc, bitmap);
+    RECT all = {0, 0, cx, cy};
+    ::FillRect(dc, &all, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
+    ImageList_Draw(list, image, dc, 0, 0, ILD_NORMAL);
+    COLORREF pixel = ::GetPixel(dc, cx / 2, cy / 2);
+    ::SelectObject(dc, old);
+    ::DeleteObject(bitmap);
+    ::DeleteDC(dc);
+    ::ReleaseDC(nullptr, screen);
+    return pixel;
+}
+
+TEST_F(PanesPeersTest, TheListShowsTheTablesPeopleWithPortraitsAndFollowsItsScores)
+{
+    CTestPlayerView* players = m_pFrame->m_pPlayers;
+    // The room's flags have bit 2: silver before level.
+    const char* name = "用户名";
+    const char* silver = "银子";
+    const char* level = "级别";
+    const char* score = "积分";
+    const char* watching = "旁观对象";
+    const struct
+    {
+        int user;
+        const char* name;
+        int image;
+        COLORREF colour;
+        const char* watching;
+    } rows[] = {
+        {ALICE, "alice", 0, RED, ""},   {BOB, "bob", 1, BLUE, ""},    {CAROL, "carol", 2, BLUE, ""},
+        {DAVE, "dave", 3, BLUE, "bob"}, {ERIN, "erin", 3, BLUE, "carol"},
+    };
+    ASSERT_EQ(5, players->GetList().GetItemCount());
+    for (int row = 0; row < 5; ++row)
+    {
+        SCOPED_TRACE(rows[row].name);
+        EXPECT_EQ(rows[row].user, static_cast<int>(players->GetList().GetItemData(row)));
+        EXPECT_STREQ(rows[row].name, players->GetCell(row, name));
+        EXPECT_STREQ(rows[row].watching, players->GetCell(row, watching));
+        EXPECT_EQ(rows[row].image, RowImage(players, row));
+        EXPECT_EQ(rows[row].colour, ImageCentre(m_app.GetPortraits(), rows[row].image));
+    }
+    EXPECT_STREQ("500", players->GetCell(0, silver));
+    EXPECT_STREQ("120", players->GetCell(0, score));
+
+    // The table sends the seated players' figures: carol's row changes.
+    ASSERT_TRUE(m_server.Command("user 1003 score=4321 silver=99 level=Expert"));
+    ASSERT_TRUE(m_server.Command("scores seat:0"));
+    ASSERT_TRUE(RunUntil([&] { return std::string(players->GetCell(2, score)) == "4321"; }))
+        << "carol's score: " << static_cast<LPCSTR>(players->GetCell(2, score));
+    EXPECT_STREQ("99", players->GetCell(2, silver));
+    EXPECT_STREQ("Expert", players->GetCell(2, level));
+    EXPECT_EQ(4321, m_app.FindUser(CAROL)->score);
+
+    // Dave comes to watch with a client of his own and goes again: the table
+    // tells the others, alice's pane shows his leave and the list drops him.
+    CSecondSeat dave(*m_app.FindUser(DAVE), m_app.GetRoomId(), m_app.GetTable());
+    CDeliveryRecorder daveSees;
+    dave.SetCipherKey();
+    dave.SetNotifyThread(daveSees.ThreadId());
+    int proxyFailed = 0;
+    CString error;
+    ASSERT_TRUE(dave.Connect("", "127.0.0.1", m_port, &proxyFailed));
+    ASSERT_TRUE(dave.EnterTable(error)) << static_cast<LPCSTR>(error);
+    ASSERT_NE("", m_server.WaitFor("entered 3 2001 1 1 200500"));
+    dave.Disconnect();
+    ASSERT_TRUE(RunUntil([&] { return players->GetList().FindItemByData(DAVE) < 0; }));
+    EXPECT_TRUE(Appended(" <c=2906200>dave[D]退出旁观 \n"));
+    EXPECT_EQ(nullptr, m_app.FindUser(DAVE)) << "his record is free";
+    EXPECT_EQ(4, players->GetList().GetItemCount());
+    EXPECT_EQ(3, RowImage(players, players->GetList().FindItemByData(ERIN)));
+    ExpectNoFault();
 }
 }
