@@ -38,8 +38,8 @@ const int BOB = 1002;       // a seat of the table data that no client holds
 const int DAVE = 2001;      // a spectator of the table data, watching seat 1
 const int ERIN = 2002;      // another spectator, portrait 0 like dave's
 const DWORD WAIT_MS = 10000;
-const COLORREF RED = RGB(200, 0, 0);
-const COLORREF BLUE = RGB(0, 0, 200);
+const COLORREF RED = RGB(255, 0, 0);
+const COLORREF BLUE = RGB(0, 0, 255);
 
 std::string ProgramFolder()
 {
@@ -484,6 +484,7 @@ TEST_F(PanesPeersTest, TheCallReachesTheCalleeAndTheCalleeSeesItsCaller)
     players->GetList().SetItemState(carolRow, LVIS_SELECTED, LVIS_SELECTED);
     players->SendMessage(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(players->GetList().m_hWnd), MAKELPARAM(-1, -1));
     ASSERT_EQ(CAROL, players->GetMenuUser());
+    EXPECT_EQ(BLUE, players->m_shownPortrait) << "carol's portrait in the menu";
     players->SendMessage(WM_COMMAND, ID_PLAYER_CALL);
     ASSERT_TRUE(CarolWaitsFor(GM_CALL_USER, 1));
     std::vector<CDeliveryRecorder::Delivery> calls = CarolGot(GM_CALL_USER);
@@ -532,35 +533,6 @@ TEST_F(PanesPeersTest, ShowingAUserAsksTheLobby)
     players->SendMessage(WM_COMMAND, ID_PLAYER_DETAILS);
     EXPECT_EQ("show_user wparam=" + frame + " lparam=" + std::to_string(ALICE),
               m_lobby.WaitFor("show_user wparam=" + frame + " lparam=" + std::to_string(ALICE)));
-}
-
-int RowImage(CGamePlayerView* view, int row)
-{
-    LVITEMA item = {};
-    item.mask = LVIF_IMAGE;
-    item.iItem = row;
-    view->GetList().GetItem(&item);
-    return item.iImage;
-}
-
-// The centre pixel of an image of a list, drawn on white.
-COLORREF ImageCentre(CImageList& list, int image)
-{
-    int cx = 0, cy = 0;
-    ImageList_GetIconSize(list, &cx, &cy);
-    HDC screen = ::GetDC(nullptr);
-    HDC dc = ::CreateCompatibleDC(screen);
-    HBITMAP bitmap = ::CreateCompatibleBitmap(screen, cx, cy);
-    HGDIOBJ old = ::SelectObject(dc, bitmap);
-    RECT all = {0, 0, cx, cy};
-    ::FillRect(dc, &all, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
-    ImageList_Draw(list, image, dc, 0, 0, ILD_NORMAL);
-    COLORREF pixel = ::GetPixel(dc, cx / 2, cy / 2);
-    ::SelectObject(dc, old);
-    ::DeleteObject(bitmap);
-    ::DeleteDC(dc);
-    ::ReleaseDC(nullptr, screen);
-    return pixel;
 }
 
 TEST_F(PanesPeersTest, TheListShowsTheTablesPeopleWithPortraitsAndFollowsItsScores)

@@ -708,35 +708,6 @@ TEST_F(PanesTest, PlayerListRebuiltWithAFreeSeatInBothColumnOrders)
     }
 }
 
-int RowImage(CTestPlayerView* view, int row)
-{
-    LVITEMA item = {};
-    item.mask = LVIF_IMAGE;
-    item.iItem = row;
-    view->GetList().GetItem(&item);
-    return item.iImage;
-}
-
-// The centre pixel of an image of a list, drawn on white.
-COLORREF ImageCentre(CImageList& list, int image)
-{
-    int cx = 0, cy = 0;
-    ImageList_GetIconSize(list, &cx, &cy);
-    HDC screen = ::GetDC(nullptr);
-    HDC dc = ::CreateCompatibleDC(screen);
-    HBITMAP bitmap = ::CreateCompatibleBitmap(screen, cx, cy);
-    HGDIOBJ old = ::SelectObject(dc, bitmap);
-    RECT all = {0, 0, cx, cy};
-    ::FillRect(dc, &all, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
-    ImageList_Draw(list, image, dc, 0, 0, ILD_NORMAL);
-    COLORREF pixel = ::GetPixel(dc, cx / 2, cy / 2);
-    ::SelectObject(dc, old);
-    ::DeleteObject(bitmap);
-    ::DeleteDC(dc);
-    ::ReleaseDC(nullptr, screen);
-    return pixel;
-}
-
 TEST_F(PanesTest, SpectatorsShowTheirOwnPortraits)
 {
     // A lobby folder whose portrait folder holds the bitmaps of portraits 11
@@ -752,7 +723,7 @@ TEST_F(PanesTest, SpectatorsShowTheirOwnPortraits)
     {
         int portrait;
         COLORREF colour;
-    } files[] = {{11, RGB(200, 0, 0)}, {44, RGB(0, 0, 200)}, {66, RGB(0, 160, 0)}};
+    } files[] = {{11, RGB(255, 0, 0)}, {44, RGB(0, 0, 255)}, {66, RGB(0, 128, 0)}};
     for (const auto& file : files)
         std::ofstream(portraits + std::to_string(file.portrait) + "_0.bmp", std::ios::binary)
             << SolidBitmap(32, 32, file.colour);
@@ -774,9 +745,9 @@ TEST_F(PanesTest, SpectatorsShowTheirOwnPortraits)
         EXPECT_EQ(4, RowImage(view, 3)) << "refresh " << refresh << ": a portrait without a file";
         EXPECT_EQ(5, m_app.GetPortraits().GetImageCount()) << "refresh " << refresh << ": loaded once";
     }
-    EXPECT_EQ(RGB(200, 0, 0), ImageCentre(m_app.GetPortraits(), 0));
-    EXPECT_EQ(RGB(0, 0, 200), ImageCentre(m_app.GetPortraits(), 3));
-    EXPECT_EQ(RGB(0, 0, 200), ImageCentre(m_app.GetSmallPortraits(), 3)) << "the small list keeps step";
+    EXPECT_EQ(RGB(255, 0, 0), ImageCentre(m_app.GetPortraits(), 0));
+    EXPECT_EQ(RGB(0, 0, 255), ImageCentre(m_app.GetPortraits(), 3));
+    EXPECT_EQ(RGB(0, 0, 255), ImageCentre(m_app.GetSmallPortraits(), 3)) << "the small list keeps step";
     EXPECT_EQ(ImageCentre(m_app.GetPortraits(), 2), ImageCentre(m_app.GetPortraits(), 4)) << "the fallback";
 
     // Spectators who join later: one with dave's portrait shares its image,
@@ -789,7 +760,7 @@ TEST_F(PanesTest, SpectatorsShowTheirOwnPortraits)
     ASSERT_EQ(6, view->GetList().GetItemCount());
     EXPECT_EQ(3, RowImage(view, 4));
     EXPECT_EQ(5, RowImage(view, 5));
-    EXPECT_EQ(RGB(0, 160, 0), ImageCentre(m_app.GetPortraits(), 5));
+    EXPECT_EQ(RGB(0, 128, 0), ImageCentre(m_app.GetPortraits(), 5));
     EXPECT_EQ(m_app.GetPortraits().GetImageCount(), m_app.GetSmallPortraits().GetImageCount());
 
     // New table data loads the seats again and forgets the spectators' images.
@@ -800,12 +771,13 @@ TEST_F(PanesTest, SpectatorsShowTheirOwnPortraits)
     int frankRow = view->GetList().FindItemByData(66);
     ASSERT_EQ(2, frankRow);
     EXPECT_EQ(3, RowImage(view, frankRow));
-    EXPECT_EQ(RGB(0, 160, 0), ImageCentre(m_app.GetPortraits(), 3));
+    EXPECT_EQ(RGB(0, 128, 0), ImageCentre(m_app.GetPortraits(), 3));
 
     // The context menu's portrait is the spectator's own.
     view->GetList().SetItemState(frankRow, LVIS_SELECTED, LVIS_SELECTED);
     view->SendMessage(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(view->GetList().m_hWnd), MAKELPARAM(-1, -1));
     EXPECT_EQ(66, view->GetMenuUser());
+    EXPECT_EQ(RGB(0, 128, 0), view->m_shownPortrait);
 
     for (const auto& file : files)
         ::DeleteFileA((portraits + std::to_string(file.portrait) + "_0.bmp").c_str());
