@@ -131,8 +131,12 @@ def connects(kind: int | None, port_name: str | None = None, login: bool = False
         request = table.wait('request 1 %d ' % VERSION_CHECK)
         ls.check(request.split()[4:] == ['1', '-'], 'a version check that waits, without payload: %r' % request)
         if version == '3.1':
-            lobby.wait('status', lambda event: 'hide' in event.words)
             game = lobby.wait('game_window')
+            # A quick connection shows and hides the wait dialog between two
+            # looks of the lobby; a dialog that was seen must have gone again.
+            shown = [event for event in lobby.all('status') if 'show' in event.words]
+            if shown:
+                lobby.wait('status', lambda event: 'hide' in event.words and event.t >= shown[-1].t)
             ls.check(game.number('pid') == pid, 'the window of the client it started')
             ls.check(ls.journal_values(args, 'connected') == ['spectator=0 port=%d' % port],
                      'connected: %r' % ls.journal(args))
