@@ -169,6 +169,15 @@ public:
     BOOL IsDanger() const { return m_bDanger; }
     BOOL IsOwnBoardOut() const { return m_bOwnBoardOut; }
     int GetFallingCount() const { return static_cast<int>(m_falling.size()); }
+    wisp_ui::IWispAnimation* GetFallingAnimation(int index) const
+    {
+        return index >= 0 && index < GetFallingCount() ? m_falling[static_cast<size_t>(index)].animation : nullptr;
+    }
+    wisp_ui::IWispString* GetBombSprite(int index) const
+    {
+        return index >= 0 && index < GetBombCount() ? m_bombs[static_cast<size_t>(index)].sprite : nullptr;
+    }
+    wisp_ui::IWispAnimation* GetBackgroundAnimation() const { return m_pBackground; }
     int GetBombCount() const { return static_cast<int>(m_bombs.size()); }
     int GetSpriteCount() const;
     const std::vector<CellPos>& GetCycloneHits() const { return m_cycloneHits; }
