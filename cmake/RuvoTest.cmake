@@ -8,13 +8,33 @@ foreach(target gtest gtest_main)
   target_compile_options(${target} PRIVATE -w -finput-charset=UTF-8 -fexec-charset=UTF-8)
 endforeach()
 
+# The Windows test programs' own entry, which gives each program a desktop of
+# its own (platform/testing/TestDesktop.h); the native ones use GoogleTest's.
+if(WIN32)
+  add_library(ruvo_test_main OBJECT
+    ${CMAKE_SOURCE_DIR}/platform/testing/TestMain.cpp ${CMAKE_SOURCE_DIR}/platform/testing/TestDesktop.cpp)
+  target_link_libraries(ruvo_test_main PUBLIC gtest)
+  set(RUVO_TEST_MAIN ruvo_test_main)
+else()
+  set(RUVO_TEST_MAIN gtest_main)
+endif()
+
 # ruvo_add_test(NAME SOURCES ... LIBRARIES ... [PROPERTIES ...]): one test
 # program, run by ctest (under Wine in the Windows build, through the
 # cross-compiling emulator); PROPERTIES are given to each of its tests.
 function(ruvo_add_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBRARIES;PROPERTIES" ${ARGN})
+  # The fuzz build builds and runs its fuzz targets only.
+  if(RUVO_FUZZ)
+    add_executable(${name} EXCLUDE_FROM_ALL ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} gtest ${RUVO_TEST_MAIN})
+    return()
+  endif()
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} gtest gtest_main)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} gtest ${RUVO_TEST_MAIN})
+  if(WIN32)
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/scripts/wine-test.sh)
+  endif()
   # Test helpers that tests of several parts share.
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/platform/testing)
   # One ctest entry per test case, listed when ctest runs (under Wine there).

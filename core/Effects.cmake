@@ -14,3 +14,9 @@ target_link_libraries(wispui PUBLIC winmm)
 ruvo_add_test(wispui_wndeffect_tests
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/WispWndEffectTest.cpp
   LIBRARIES wispui)
+
+# The game's dialogs end to end, through the DLL: a per-pixel effect with a
+# background image and mark-up button sprites drawn in WM_PAINT.
+ruvo_add_test(wispui_dialog_path_tests
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/WispDialogPathTest.cpp
+  LIBRARIES WispUI gdi32 user32)

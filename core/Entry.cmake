@@ -1,7 +1,7 @@
 # The library's entry pieces: rewriting the program's imports, so that the
 # library sees its paints.
 if(RUVO_WINDOWS)
-  add_library(wispui_hooks STATIC ${CMAKE_CURRENT_SOURCE_DIR}/ImportPatch.cpp)
+  add_library(wispui_hooks STATIC ${CMAKE_CURRENT_SOURCE_DIR}/ImportPatch.cpp ${CMAKE_CURRENT_SOURCE_DIR}/HookApi_Jmp.cpp)
   target_include_directories(wispui_hooks PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(wispui_hooks PUBLIC ruvo_platform)
   # A test program of its own: the rewrite works on the process's main module.
@@ -62,6 +62,11 @@ if(RUVO_WINDOWS)
   ruvo_add_test(wispui_dll_tests
     SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/WispDllTest.cpp
     LIBRARIES WispUI gdi32 user32)
+  # The jump patches, and the DLL loaded by name: this program does not import it.
+  ruvo_add_test(wispui_jump_patch_tests
+    SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/HookApiJmpTest.cpp
+    LIBRARIES wispui_hooks user32)
+  add_dependencies(wispui_jump_patch_tests WispUI)
 endif()
 include(${CMAKE_CURRENT_SOURCE_DIR}/Images.cmake OPTIONAL)
 

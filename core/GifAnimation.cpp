@@ -82,6 +82,54 @@ IPicture* LoadPictureFromCopy(const std::vector<BYTE>& bytes)
 }
 }
 
+// The mask is 1 where source holds the transparent colour. Blitted from a
+// monochrome DC, 1 becomes the target's background colour and 0 its text
+// colour: white and black make it a bit mask for the raster operations.
+BOOL TransparentMaskBlt(HDC target, int x, int y, int width, int height, HDC source, int sourceX, int sourceY,
+                        COLORREF transparent)
+{
+    const DWORD NOT_SOURCE_AND_DEST = 0x00220326;   // DSna
+    if (width <= 0 || height <= 0)
+        return FALSE;
+    HDC maskDc = CreateCompatibleDC(target);
+    HDC imageDc = CreateCompatibleDC(target);
+    HBITMAP mask = CreateBitmap(width, height, 1, 1, nullptr);
+    HBITMAP image = CreateCompatibleBitmap(target, width, height);
+    BOOL drawn = FALSE;
+    if (maskDc && imageDc && mask && image)
+    {
+        HGDIOBJ oldMask = SelectObject(maskDc, mask);
+        HGDIOBJ oldImage = SelectObject(imageDc, image);
+        const COLORREF sourceBack = SetBkColor(source, transparent);
+        BitBlt(maskDc, 0, 0, width, height, source, sourceX, sourceY, SRCCOPY);
+        SetBkColor(source, sourceBack);
+
+        BitBlt(imageDc, 0, 0, width, height, source, sourceX, sourceY, SRCCOPY);
+        SetBkColor(imageDc, RGB(255, 255, 255));
+        SetTextColor(imageDc, RGB(0, 0, 0));
+        BitBlt(imageDc, 0, 0, width, height, maskDc, 0, 0, NOT_SOURCE_AND_DEST);
+
+        const COLORREF targetBack = SetBkColor(target, RGB(255, 255, 255));
+        const COLORREF targetText = SetTextColor(target, RGB(0, 0, 0));
+        BitBlt(target, x, y, width, height, maskDc, 0, 0, SRCAND);
+        SetBkColor(target, targetBack);
+        SetTextColor(target, targetText);
+        drawn = BitBlt(target, x, y, width, height, imageDc, 0, 0, SRCPAINT);
+
+        SelectObject(maskDc, oldMask);
+        SelectObject(imageDc, oldImage);
+    }
+    if (image)
+        DeleteObject(image);
+    if (mask)
+        DeleteObject(mask);
+    if (imageDc)
+        DeleteDC(imageDc);
+    if (maskDc)
+        DeleteDC(maskDc);
+    return drawn;
+}
+
 CGifAnimation::CGifAnimation()
     : m_screenWidth(0), m_screenHeight(0), m_backgroundColor(0), m_pWholePicture(NULL), m_currentFrame(0)
 {

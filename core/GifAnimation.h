@@ -8,6 +8,15 @@
 class CGifBlockWalker;
 struct IPicture;
 
+// Copies width x height of source at (sourceX, sourceY) onto target at (x, y),
+// leaving out the pixels of the colour transparent: a monochrome mask cuts
+// their places out of the target (SRCAND), and the source with those pixels
+// turned black is ORed in (SRCPAINT). The frames themselves are drawn by the
+// picture loader, which keeps transparent pixels on its own; nothing in the
+// library calls this. FALSE when a GDI object for it cannot be made.
+BOOL TransparentMaskBlt(HDC target, int x, int y, int width, int height, HDC source, int sourceX, int sourceY,
+                        COLORREF transparent);
+
 // Plays a GIF frame by frame. The platform picture loader decodes each frame
 // from a one-frame GIF stream; this class only places the frames and applies
 // their disposal methods, so every frame builds on what the earlier ones left

@@ -29,3 +29,10 @@ if(RUVO_WINDOWS)
     $<${images_cxx}:GIFLIB_DIR="Z:${IMAGES_GIFLIB}">
     $<${images_cxx}:JPEG_REFERENCE="Z:${images_jpeg_reference}">)
 endif()
+
+# The inner workings of images: the colour-keyed draw's copy.
+if(RUVO_WINDOWS)
+  ruvo_add_test(wispui_image_inner_tests
+    SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/WispImageInnerTest.cpp
+    LIBRARIES wispui)
+endif()

@@ -370,6 +370,37 @@ DWORD PremultiplyPixel(DWORD pixel)
     return result;
 }
 
+namespace
+{
+// The plain path's rule: a positive multiple of 4 bytes, else nothing.
+int PlainPixelCount(const void* pixels, int bytes)
+{
+    return pixels && bytes > 0 && bytes % 4 == 0 ? bytes / 4 : 0;
+}
+}
+
+void MakeBlendNeutral(void* pixels, int bytes)
+{
+    DWORD* at = static_cast<DWORD*>(pixels);
+    const int count = PlainPixelCount(pixels, bytes);
+    for (int i = 0; i < count; ++i)
+    {
+        const DWORD alpha = at[i] >> 24;
+        if (alpha == 0 && (at[i] & 0x00FFFFFF) != 0)
+            at[i] |= 0xFF000000;
+        else if (alpha != 0 && alpha != 255)
+            at[i] = 0;
+    }
+}
+
+void KeyOutToAlpha(void* pixels, int bytes, DWORD key)
+{
+    DWORD* at = static_cast<DWORD*>(pixels);
+    const int count = PlainPixelCount(pixels, bytes);
+    for (int i = 0; i < count; ++i)
+        at[i] = (at[i] & 0x00FFFFFF) == (key & 0x00FFFFFF) ? 0 : at[i] | 0xFF000000;
+}
+
 void ResizeNearest(const DWORD* source, int sourceWidth, int sourceHeight,
     DWORD* destination, int destinationWidth, int destinationHeight)
 {

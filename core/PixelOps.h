@@ -39,6 +39,16 @@ void MirrorRows(DWORD* pixels, int width, int height);
 void FlipRows(DWORD* pixels, int width, int height);
 // Colour channels times alpha / 256; alpha 0 gives 0, alpha 255 keeps the pixel.
 DWORD PremultiplyPixel(DWORD pixel);
+
+// A copy of what lies under a surface that is put back with per-pixel alpha
+// must blend into exactly what it was: colour with alpha 0 (what GDI leaves)
+// becomes opaque, a partly transparent pixel becomes 0 (the blend keeps the
+// pixel under it, which is the same one), 0 and opaque pixels stay. Plain
+// path only, with the counting rules above.
+void MakeBlendNeutral(void* pixels, int bytes);
+// For drawing with a colour key through a per-pixel blend: pixels of the
+// key's colour (low 24 bits) become 0, all others opaque. Plain path only.
+void KeyOutToAlpha(void* pixels, int bytes, DWORD key);
 // Nearest neighbour in 1/1024 steps, rows in memory order.
 void ResizeNearest(const DWORD* source, int sourceWidth, int sourceHeight,
     DWORD* destination, int destinationWidth, int destinationHeight);

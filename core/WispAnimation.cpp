@@ -1,6 +1,7 @@
 #include "WispAnimation.h"
 
 #include "WispFactory.h"
+#include "WispPaintHooks.h"
 
 using wisp_ui::ChildEntry;
 using wisp_ui::IWispBase;
@@ -215,6 +216,23 @@ void CWispAnimation::OnTimer(UINT mask)
         ZoomStep();
     if (mask & TIMER_FRAMES)
         Advance(0.02f);
+    if (mask & TIMER_UNSEEN_END)
+        RaiseEndEvents();
+}
+
+// The end events wait for the draw that shows the end; no paint draws an
+// animation outside its window's client area, so there the next tick raises them.
+void CWispAnimation::EndUnseenAtNextTick()
+{
+    if (!m_pPaint)
+        return;
+    HWND host = GetHostWindow();
+    RECT client = {};
+    RECT shared;
+    if (host && IsWindow(host))
+        CWispPaintHooks::RealGetClientRect(host, &client);
+    if (!IntersectRect(&shared, &client, &m_rect))
+        SetTimer(TIMER_UNSEEN_END, UNSEEN_END_INTERVAL, 1);
 }
 
 int CWispAnimation::OnHostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -287,6 +305,7 @@ void CWispAnimation::TrackHover(BOOL inside)
 // its place in the host window, which that draw moves, is put back.
 void CWispAnimation::DrawChildrenOnto(HDC dc)
 {
+    const CWispPaintHooks::CWholeAreaScope wholeArea;
     RECT* placed = m_pPaint->GetRect();
     RECT* visible = m_pPaint->GetVisibleRect();
     const RECT keptPlace = *placed;

@@ -72,6 +72,7 @@ private:
         TIMER_MOVE = 2,
         TIMER_ZOOM = 4,
         TIMER_FRAMES = 8,
+        TIMER_UNSEEN_END = 0x10,
     };
     enum TimerIntervals
     {
@@ -79,6 +80,7 @@ private:
         FADE_INTERVAL = 20,
         ZOOM_INTERVAL = 30,
         FRAMES_INTERVAL = 20,
+        UNSEEN_END_INTERVAL = 5,   // the next tick
     };
 
     struct MoveState
@@ -126,6 +128,7 @@ private:
     void ShowFrameClip(const RECT& clip);
 
     void RaiseEndEvents();
+    void EndUnseenAtNextTick();
     void TrackHover(BOOL inside);
     wisp_ui::IWispImage* TakeSnapshot();
     void DrawChildrenOnto(HDC dc);

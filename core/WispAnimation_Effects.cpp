@@ -43,7 +43,10 @@ int CWispAnimation::MoveTo(int x, int y, int steps, int linear)
     m_move.start = m_rect;
     m_nRunning |= wisp_ui::ANIM_RUNNING_MOVE;
     if (steps == 0)
+    {
         PlaceMove();
+        EndUnseenAtNextTick();
+    }
     else
         SetTimer(TIMER_MOVE, MOVE_INTERVAL, 0);
     return 1;
@@ -54,7 +57,10 @@ void CWispAnimation::MoveStep()
     ++m_move.counter;
     PlaceMove();
     if (m_move.counter >= m_move.steps)
+    {
         KillTimer(TIMER_MOVE);
+        EndUnseenAtNextTick();
+    }
 }
 
 void CWispAnimation::PlaceMove()
@@ -135,6 +141,7 @@ void CWispAnimation::FadeStep()
         KillTimer(TIMER_FADE);
         ReleaseImage(m_fade.snapshot);
         m_fade.alpha = 0;
+        EndUnseenAtNextTick();
     }
     m_pPaint->Invalidate();
 }
@@ -248,8 +255,11 @@ void CWispAnimation::ApplyZoom()
     SetRect(&m_rect, left, top, left + m_zoom.work->GetWidth(), top + m_zoom.work->GetHeight());
     Redraw();
     m_pPaint->SetSize(RectWidth(m_rect), RectHeight(m_rect));
-    if (counter >= steps && m_zoom.back)
+    if (counter < steps)
+        return;
+    if (m_zoom.back)
         EndZoomBack();
+    EndUnseenAtNextTick();
 }
 
 void CWispAnimation::EndZoomBack()

@@ -80,6 +80,8 @@ int CWispAnimation::Stop()
 {
     m_bPlaying = FALSE;
     RemoveFrame();
+    if (m_nRunning & wisp_ui::ANIM_RUNNING_FRAMES)
+        EndUnseenAtNextTick();
     return 1;
 }
 
@@ -141,6 +143,7 @@ int CWispAnimation::Advance(float seconds)
             {
                 RemoveFrame();
                 m_bPlaying = FALSE;
+                EndUnseenAtNextTick();
             }
             break;
         }

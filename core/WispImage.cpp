@@ -229,6 +229,9 @@ void CWispImage::Destroy()
     m_nWidth = 0;
     m_nHeight = 0;
     m_surface.Free();
+    m_keyed.Free();
+    m_bKeyedFresh = FALSE;
+    m_bPixelsHandedOut = FALSE;
 }
 
 int CWispImage::GetType()
@@ -338,6 +341,7 @@ int CWispImage::ShowGifFrame()
         m_gif.Free();
         return 0;
     }
+    m_bKeyedFresh = FALSE;
     m_gif.Render(m_surface.GetMemoryDC());
     return 1;
 }
@@ -443,18 +447,34 @@ int CWispImage::Draw(HDC dc, int x, int y, const ImageDrawParams* params)
     return 1;
 }
 
-// The key is a colour, but TransparentBlt may compare whole 32-bit pixels, so
-// it is given a copy whose alpha bytes are all 0, like the key's.
+// TransparentBlt leaves alpha 0 in what it draws (and, under Wine, also in
+// what it leaves out), which a per-pixel window shows as holes. A copy with
+// the key's pixels cleared and all others opaque, blended per pixel, draws
+// the same picture and keeps every alpha right. The copy is kept until the
+// picture or the key changes; a picture whose pixels or DC were handed out
+// may change behind the image's back and is copied at every draw.
 void CWispImage::DrawColorKeyed(HDC dc, const RECT& to, const RECT& from, COLORREF key)
 {
-    const int width = RectWidth(from);
-    const int height = RectHeight(from);
-    CDibSurface keyed;
-    if (width <= 0 || height <= 0 || !keyed.Create(dc, width, height))
-        return;
-    BitBlt(keyed.GetMemoryDC(), 0, 0, width, height, m_surface.GetMemoryDC(), from.left, from.top, SRCCOPY);
-    AndPixels(0x00FFFFFF, keyed.GetPixels(), keyed.GetByteSize());
-    TransparentBlt(dc, to.left, to.top, RectWidth(to), RectHeight(to), keyed.GetMemoryDC(), 0, 0, width, height, key);
+    if (m_keyed.IsCreated() && (m_keyed.GetWidth() != m_nWidth || m_keyed.GetHeight() != m_nHeight))
+        m_keyed.Free();
+    if (!m_keyed.IsCreated())
+    {
+        if (!m_keyed.Create(m_surface.GetMemoryDC(), m_nWidth, m_nHeight))
+            return;
+        m_bKeyedFresh = FALSE;
+    }
+    if (!m_bKeyedFresh || m_bPixelsHandedOut || key != m_crKeyedKey)
+    {
+        GdiFlush();
+        CopyPixels(m_keyed.GetPixels(), m_surface.GetPixels(), PixelBytes());
+        const DWORD keyPixel = DWORD(GetRValue(key)) << 16 | DWORD(GetGValue(key)) << 8 | GetBValue(key);
+        KeyOutToAlpha(m_keyed.GetPixels(), m_keyed.GetByteSize(), keyPixel);
+        m_crKeyedKey = key;
+        m_bKeyedFresh = TRUE;
+    }
+    const BLENDFUNCTION blend = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+    AlphaBlend(dc, to.left, to.top, RectWidth(to), RectHeight(to), m_keyed.GetMemoryDC(), from.left, from.top,
+               RectWidth(from), RectHeight(from), blend);
 }
 
 RECT* CWispImage::GetDrawRect(RECT* destination, int x, int y, const ImageDrawParams* params, RECT* source)
@@ -500,6 +520,7 @@ int CWispImage::SetFrame(int n)
     if (m_gif.GetFrameCount() == 0 || !HasPixels())
         return 0;
     m_gif.SelectFrame(n);
+    m_bKeyedFresh = FALSE;
     m_gif.Render(m_surface.GetMemoryDC());
     return 1;
 }
@@ -539,7 +560,9 @@ int CWispImage::CopyFrom(IWispImage* source)
     Destroy();
     if (!SetSize(source->GetWidth(), source->GetHeight()))
         return 0;
-    const DWORD* bits = source->GetBits();
+    // Read, not handed out: the source's keyed copy stays good.
+    const CWispImage* from = static_cast<const CWispImage*>(source);
+    const DWORD* bits = from->HasPixels() ? (GdiFlush(), from->m_surface.GetPixels()) : NULL;
     if (!bits)
     {
         Destroy();
@@ -570,6 +593,7 @@ int CWispImage::Rotate(int degrees, POINT* point)
     const std::vector<DWORD> old = CopyOfPixels();
     if (!m_surface.Resize(size.cx, size.cy))
         return 0;
+    m_bKeyedFresh = FALSE;
     m_nWidth = size.cx;
     m_nHeight = size.cy;
 
@@ -680,7 +704,10 @@ int CWispImage::SetPixel(int x, int row, DWORD value)
 
 DWORD* CWispImage::GetBits()
 {
-    return HasPixels() ? Pixels() : NULL;
+    if (!HasPixels())
+        return NULL;
+    m_bPixelsHandedOut = TRUE;
+    return Pixels();
 }
 
 // key is a pixel value as GetPixel reads it (0xRRGGBB, the reverse of a
@@ -757,6 +784,8 @@ int CWispImage::Tile(int width, int height)
 
 HDC CWispImage::GetDC()
 {
+    if (HasPixels())
+        m_bPixelsHandedOut = TRUE;
     return m_surface.GetMemoryDC();
 }
 
@@ -782,6 +811,7 @@ int CWispImage::SetSize(int width, int height)
     if (width <= 0 || height <= 0)
         return 0;
     m_surface.Free();
+    m_bKeyedFresh = FALSE;
     const HWND window = CWispUI::Instance().GetHiddenWindow();
     const HDC reference = ::GetDC(window);
     const BOOL created = m_surface.Create(reference, width, height);
@@ -791,9 +821,11 @@ int CWispImage::SetSize(int width, int height)
     return created ? 1 : 0;
 }
 
+// Whoever takes the pixels may change them: the keyed copy is made again.
 DWORD* CWispImage::Pixels() const
 {
     GdiFlush();
+    m_bKeyedFresh = FALSE;
     return m_surface.GetPixels();
 }
 

@@ -64,6 +64,12 @@ public:
     int LoadMemory(HGLOBAL block, int size);
     // Sets the premultiplied flag, converting the pixels when convert is 1.
     int MarkPremultiplied(int convert);
+    // The copy that colour-keyed draws blend, while it can be used as it is;
+    // NULL otherwise (for the library's checks).
+    HDC GetFreshKeyedCopy() const
+    {
+        return m_keyed.IsCreated() && m_bKeyedFresh && !m_bPixelsHandedOut ? m_keyed.GetMemoryDC() : NULL;
+    }
 
 private:
     // A blank surface of that size (through a DC of the library's hidden window).
@@ -86,4 +92,9 @@ private:
     CDibSurface m_surface;
     int m_nWidth = 0;
     int m_nHeight = 0;
+    // What colour-keyed draws blend: the picture with the key cleared.
+    CDibSurface m_keyed;
+    COLORREF m_crKeyedKey = 0;
+    mutable BOOL m_bKeyedFresh = FALSE;
+    BOOL m_bPixelsHandedOut = FALSE;
 };

@@ -1,5 +1,6 @@
 #include "WispPaint.h"
 
+#include "PixelOps.h"
 #include "WispFactory.h"
 #include "WispPaintHooks.h"
 
@@ -106,9 +107,35 @@ BOOL CWispPaint::IsAcceptableChild(int item)
     return type == wisp_ui::OBJTYPE_STRING || type == wisp_ui::OBJTYPE_IMAGE || type == wisp_ui::OBJTYPE_PAINT;
 }
 
+// A paint among its own children, however deep, would draw itself for ever.
+BOOL CWispPaint::HoldsPaint(const IWispBase* paint) const
+{
+    for (const ChildEntry& entry : m_children)
+    {
+        if (!IsAcceptableChild(entry.item))
+            continue;
+        IWispBase* child = ObjectOf(entry.item);
+        if (child == paint)
+            return TRUE;
+        const CWispPaint* inner = child->GetType() == wisp_ui::OBJTYPE_PAINT ? dynamic_cast<CWispPaint*>(child) : nullptr;
+        if (inner && inner->HoldsPaint(paint))
+            return TRUE;
+    }
+    return FALSE;
+}
+
+BOOL CWispPaint::WouldHoldItself(int item) const
+{
+    IWispBase* child = ObjectOf(item);
+    if (child == static_cast<const IWispBase*>(this))
+        return TRUE;
+    const CWispPaint* paint = child->GetType() == wisp_ui::OBJTYPE_PAINT ? dynamic_cast<CWispPaint*>(child) : nullptr;
+    return paint && paint->HoldsPaint(this);
+}
+
 int CWispPaint::AddChild(int item, int x, int y)
 {
-    if (!m_bCreated || !IsAcceptableChild(item))
+    if (!m_bCreated || !IsAcceptableChild(item) || WouldHoldItself(item))
         return 0;
     m_children.push_back(ChildEntry{item, x, y, 1});
     AutoSize();
@@ -320,41 +347,60 @@ int CWispPaint::DrawInto(HDC dc, int x, int y, HWND host, const RECT* clip, int 
     else
         CWispPaintHooks::RealGetClientRect(host, &bounds);
     IntersectRect(&m_visibleRect, &m_rect, &bounds);
+    RECT region;
     RECT touched;
-    if (!IntersectRect(&touched, &m_rect, &CWispPaintHooks::GetCurrentPaintRect()))
+    if (CWispPaintHooks::GetPaintRegion(host, &region) && !IntersectRect(&touched, &m_rect, &region))
         return 0;
     if (!m_bHasSurface || !m_surface.IsCreated())
     {
         DrawChildren(dc, x, y, host, clip);
         return 1;
     }
+    return DrawThroughSurface(dc, x, y, host, alpha, full);
+}
 
-    const RECT& area = full ? m_rect : m_visibleRect;
-    const int width = RectWidth(area);
-    const int height = RectHeight(area);
-    if (width <= 0 || height <= 0)
+// The surface always has the paint's size, its (0, 0) at the paint's corner,
+// which lies at (x, y) on dc; only the part that shows goes onto dc.
+int CWispPaint::DrawThroughSurface(HDC dc, int x, int y, HWND host, int alpha, BOOL full)
+{
+    const int width = RectWidth(m_rect);
+    const int height = RectHeight(m_rect);
+    RECT shown = full ? m_rect : m_visibleRect;
+    OffsetRect(&shown, -m_rect.left, -m_rect.top);
+    if (width <= 0 || height <= 0 || IsRectEmpty(&shown))
         return 0;
+    ResizeSurface(width, height);
+    if (!m_surface.IsCreated())
+        return 0;
+    const BOOL perPixel = alpha >= 0 && (alpha >> 16) == 0;
     if (m_surface.HasBackup())
     {
         m_surface.RestoreBackup();
     }
     else
     {
-        if (!full)
-            ResizeSurface(width, height);
-        BitBlt(m_surface.GetMemoryDC(), 0, 0, width, height, dc, area.left, area.top, SRCCOPY);
+        BitBlt(m_surface.GetMemoryDC(), 0, 0, width, height, dc, x, y, SRCCOPY);
+        if (perPixel)
+        {
+            // Blended back over itself, the background must come out as it was.
+            GdiFlush();
+            MakeBlendNeutral(m_surface.GetPixels(), m_surface.GetByteSize());
+        }
         m_surface.SaveBackup();
     }
-    DrawChildren(m_surface.GetMemoryDC(), 0, 0, host, &area);
+    DrawChildren(m_surface.GetMemoryDC(), 0, 0, host, &m_rect);
+    const int shownWidth = RectWidth(shown);
+    const int shownHeight = RectHeight(shown);
     if (alpha < 0)
     {
-        BitBlt(dc, x, y, width, height, m_surface.GetMemoryDC(), 0, 0, SRCCOPY);
+        BitBlt(dc, x + shown.left, y + shown.top, shownWidth, shownHeight, m_surface.GetMemoryDC(), shown.left,
+               shown.top, SRCCOPY);
     }
     else
     {
-        const BYTE perPixel = (alpha >> 16) == 0 ? AC_SRC_ALPHA : 0;
-        BLENDFUNCTION blend = {AC_SRC_OVER, 0, static_cast<BYTE>(alpha & 0xFF), perPixel};
-        AlphaBlend(dc, x, y, width, height, m_surface.GetMemoryDC(), 0, 0, width, height, blend);
+        BLENDFUNCTION blend = {AC_SRC_OVER, 0, static_cast<BYTE>(alpha & 0xFF), perPixel ? BYTE(AC_SRC_ALPHA) : BYTE(0)};
+        AlphaBlend(dc, x + shown.left, y + shown.top, shownWidth, shownHeight, m_surface.GetMemoryDC(), shown.left,
+                   shown.top, shownWidth, shownHeight, blend);
     }
     return 1;
 }
@@ -395,19 +441,23 @@ void CWispPaint::DrawChildren(HDC dc, int x, int y, HWND host, const RECT* clip)
     m_context.dc = nullptr;
 }
 
-// Only the part of the image inside the region being painted is drawn.
+// During a paint of the window only the part of the image inside the region
+// being painted is drawn; otherwise all of it.
 void CWispPaint::DrawImageChild(HDC dc, IWispImage* image, int x, int y, const RECT* clip)
 {
-    RECT region = CWispPaintHooks::GetCurrentPaintRect();
-    if (clip)
-    {
-        IntersectRect(&region, &region, clip);
-        OffsetRect(&region, -clip->left, -clip->top);
-    }
     const RECT placed = {x, y, x + image->GetWidth(), y + image->GetHeight()};
-    RECT part;
-    if (!IntersectRect(&part, &region, &placed))
-        return;
+    RECT part = placed;
+    RECT region;
+    if (CWispPaintHooks::GetPaintRegion(GetHostWindow(), &region))
+    {
+        if (clip)
+        {
+            IntersectRect(&region, &region, clip);
+            OffsetRect(&region, -clip->left, -clip->top);
+        }
+        if (!IntersectRect(&part, &region, &placed))
+            return;
+    }
     OffsetRect(&part, -placed.left, -placed.top);
     wisp_ui::ImageDrawParams params = {};
     params.flags = wisp_ui::DRAW_CLIP;
@@ -529,6 +579,11 @@ int CWispPaint::CopyFrom(IWispPaint* source)
     CWispPaint* from = CWispUI::Instance().IsValidObject(source) ? dynamic_cast<CWispPaint*>(source) : nullptr;
     if (!from || from == this)
         return 0;
+    for (const ChildEntry& entry : from->m_children)
+    {
+        if (IsAcceptableChild(entry.item) && WouldHoldItself(entry.item))
+            return 0;
+    }
     if (m_bCreated)
         Destroy();
     m_rect = from->m_rect;

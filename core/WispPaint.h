@@ -60,6 +60,9 @@ public:
 
 private:
     int DrawInto(HDC dc, int x, int y, HWND host, const RECT* clip, int alpha, BOOL full);
+    int DrawThroughSurface(HDC dc, int x, int y, HWND host, int alpha, BOOL full);
+    BOOL HoldsPaint(const wisp_ui::IWispBase* paint) const;
+    BOOL WouldHoldItself(int item) const;
     void DrawChildren(HDC dc, int x, int y, HWND host, const RECT* clip);
     void DrawImageChild(HDC dc, wisp_ui::IWispImage* image, int x, int y, const RECT* clip);
     int RemoveEntry(size_t index, int release);

@@ -20,6 +20,8 @@ EndPaintFn g_pfnEndPaint = nullptr;
 GetRectFn g_pfnGetClientRect = nullptr;
 GetRectFn g_pfnGetWindowRect = nullptr;
 RECT g_currentPaintRect = {};
+// The window between its BeginPaint and the end of its EndPaint, else NULL.
+HWND g_hPaintingWindow = nullptr;
 
 const char USER32[] = "User32.dll";
 
@@ -84,6 +86,24 @@ const RECT& CWispPaintHooks::GetCurrentPaintRect()
     return g_currentPaintRect;
 }
 
+BOOL CWispPaintHooks::GetPaintRegion(HWND host, RECT* region)
+{
+    if (!host || host != g_hPaintingWindow)
+        return FALSE;
+    *region = g_currentPaintRect;
+    return TRUE;
+}
+
+CWispPaintHooks::CWholeAreaScope::CWholeAreaScope() : m_hSaved(g_hPaintingWindow)
+{
+    g_hPaintingWindow = nullptr;
+}
+
+CWispPaintHooks::CWholeAreaScope::~CWholeAreaScope()
+{
+    g_hPaintingWindow = m_hSaved;
+}
+
 HDC WINAPI CWispPaintHooks::HookedBeginPaint(HWND window, PAINTSTRUCT* paint)
 {
     HostWindowRecord* record = RecordOf(window);
@@ -93,10 +113,12 @@ HDC WINAPI CWispPaintHooks::HookedBeginPaint(HWND window, PAINTSTRUCT* paint)
         paint->hdc = record->pendingPaintDc;
         RealGetClientRect(window, &paint->rcPaint);
         g_currentPaintRect = paint->rcPaint;
+        g_hPaintingWindow = window;
         return paint->hdc;
     }
     if (!GetUpdateRect(window, &g_currentPaintRect, FALSE))
         SetRectEmpty(&g_currentPaintRect);
+    g_hPaintingWindow = window;
     return RealBeginPaint(window, paint);
 }
 
@@ -114,6 +136,7 @@ BOOL CWispPaintHooks::FinishPaint(HostWindowRecord* record, HWND window, const P
     const bool fromPendingDc = record && record->pendingPaintDc && paint && paint->hdc == record->pendingPaintDc;
     if (record)
         record->pendingPaintDc = nullptr;
+    g_hPaintingWindow = nullptr;
     if (fromPendingDc)
         return composed;     // the system's BeginPaint was not called either
     BOOL ended = RealEndPaint(window, paint);
@@ -146,7 +169,11 @@ BOOL CWispPaintHooks::ComposeObjects(HostWindowRecord& record, HWND window, HDC 
 {
     RECT bounds;
     if (!ObjectsBounds(record, window, &bounds))
-        return TRUE;    // nothing to compose
+    {
+        // Nothing of theirs shows, yet their draws raise the ends of their movements.
+        DrawObjects(record, paintDc);
+        return TRUE;
+    }
     const int width = bounds.right - bounds.left;
     const int height = bounds.bottom - bounds.top;
     CDibSurface& surface = record.composition;
@@ -162,6 +189,14 @@ BOOL CWispPaintHooks::ComposeObjects(HostWindowRecord& record, HWND window, HDC 
     BitBlt(dc, 0, 0, width, height, paintDc, bounds.left, bounds.top, SRCCOPY);
     POINT origin;
     SetViewportOrgEx(dc, -bounds.left, -bounds.top, &origin);
+    DrawObjects(record, dc);
+    SetViewportOrgEx(dc, origin.x, origin.y, nullptr);
+    BitBlt(paintDc, bounds.left, bounds.top, width, height, dc, 0, 0, SRCCOPY);
+    return TRUE;
+}
+
+void CWispPaintHooks::DrawObjects(const HostWindowRecord& record, HDC dc)
+{
     CWispUI& factory = CWispUI::Instance();
     // Back to front: the window effect first, then the others oldest first.
     const std::vector<IWispBase*> objects(record.objects.rbegin(), record.objects.rend());
@@ -184,9 +219,6 @@ BOOL CWispPaintHooks::ComposeObjects(HostWindowRecord& record, HWND window, HDC 
             }
         }
     }
-    SetViewportOrgEx(dc, origin.x, origin.y, nullptr);
-    BitBlt(paintDc, bounds.left, bounds.top, width, height, dc, 0, 0, SRCCOPY);
-    return TRUE;
 }
 
 const RECT* CWispPaintHooks::LayeredWindowRect(HWND window)

@@ -24,6 +24,24 @@ public:
     // What is being painted: the update rectangle during a paint, the client
     // rectangle after one.
     static const RECT& GetCurrentPaintRect();
+    // Where an object of host may draw: while a paint of host runs, the
+    // region being painted (TRUE); otherwise FALSE, and the object's whole
+    // area counts.
+    static BOOL GetPaintRegion(HWND host, RECT* region);
+
+    // While one lives, draws use the objects' whole areas even during a paint
+    // (a snapshot of an animation's children is not a part of the window).
+    class CWholeAreaScope
+    {
+    public:
+        CWholeAreaScope();
+        ~CWholeAreaScope();
+        CWholeAreaScope(const CWholeAreaScope&) = delete;
+        CWholeAreaScope& operator=(const CWholeAreaScope&) = delete;
+
+    private:
+        HWND m_hSaved;
+    };
 
     static HDC WINAPI HookedBeginPaint(HWND window, PAINTSTRUCT* paint);
     static BOOL WINAPI HookedEndPaint(HWND window, const PAINTSTRUCT* paint);
@@ -36,5 +54,6 @@ private:
     // FALSE when the surface for that cannot be made.
     static BOOL ComposeObjects(HostWindowRecord& record, HWND window, HDC paintDc);
     static BOOL ObjectsBounds(const HostWindowRecord& record, HWND window, RECT* bounds);
+    static void DrawObjects(const HostWindowRecord& record, HDC dc);
     static BOOL FinishPaint(HostWindowRecord* record, HWND window, const PAINTSTRUCT* paint, BOOL composed);
 };

@@ -205,7 +205,14 @@ int CWispString::Detach()
 {
     if (!IsCreated() || !GetHostWindow())
         return 0;
-    CWispUI::Instance().DetachFromWindow(this);
+    // What the mouse over it gave the window goes with it: the hand cursor,
+    // the capture, the tooltip.
+    SetStatus(STATE_NORMAL);
+    CWispUI& factory = CWispUI::Instance();
+    if (factory.GetCaptureObject() == this)
+        factory.ReleaseCaptureObject();
+    factory.HideTooltip(this);
+    factory.DetachFromWindow(this);
     SetHostWindow(nullptr);
     // The next Draw attaches again and makes a new layer.
     ReleasePaint(m_pTextLayer);

@@ -253,7 +253,10 @@ int CWispString::OpenLink(IWispBase* sender, int parameter)
 {
     (void)sender;
     (void)parameter;
-    const std::string& url = m_doc.settings.url;
+    std::string url = m_doc.settings.url;
+    // Plain text makes links of "www." addresses too (FormatText): they are web addresses.
+    if (StartsWithNoCase(url.c_str(), "www."))
+        url = "http://" + url;
     if (!IsOpenableUrl(url.c_str()))
         return 0;
     const std::string quoted = "\"" + url + "\"";

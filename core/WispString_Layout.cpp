@@ -69,52 +69,71 @@ private:
     HGDIOBJ m_old = nullptr;
 };
 
+// How GDI lays a text out in the DC's font: where each character ends in the
+// text's bytes, and how far the pen has gone after it. Drawing places every
+// character at these advances, so the text draws exactly as wide as it was
+// measured, whatever the face (a bitmap face may draw wider than it
+// measures); the last character's ink past its advance counts too.
+struct CTextRun
+{
+    CTextRun(HDC dc, const std::string& text)
+    {
+        for (size_t at = 0; at < text.size();)
+        {
+            const bool pair = IsDBCSLeadByteEx(GBK_CODE_PAGE, static_cast<BYTE>(text[at])) && at + 1 < text.size();
+            const int length = pair ? 2 : 1;
+            WCHAR character[2] = {};
+            if (MultiByteToWideChar(GBK_CODE_PAGE, 0, text.data() + at, length, character, 2) != 1)
+                character[0] = L'?';
+            wide += character[0];
+            at += static_cast<size_t>(length);
+            byteEnds.push_back(at);
+        }
+        SIZE size = {0, 0};
+        if (wide.empty())
+        {
+            GetTextExtentPoint32A(dc, " ", 1, &size);
+            height = size.cy;
+            return;
+        }
+        advances.resize(wide.size());
+        GetTextExtentExPointW(dc, wide.c_str(), static_cast<int>(wide.size()), 0, nullptr, advances.data(), &size);
+        height = size.cy;
+        ABC abc = {};
+        if (GetCharABCWidthsW(dc, wide.back(), wide.back(), &abc) && abc.abcC < 0)
+            overhang = -abc.abcC;
+    }
+    int Width() const { return advances.empty() ? 0 : advances.back() + overhang; }
+    // The bytes of the text, whole characters only, that fit in width pixels.
+    size_t FittingBytes(int width) const
+    {
+        size_t fitting = 0;
+        for (size_t i = 0; i < advances.size() && advances[i] <= width; ++i)
+            fitting = byteEnds[i];
+        return fitting;
+    }
+    // Each character's own advance, as ExtTextOutW takes them.
+    std::vector<INT> Spacing() const
+    {
+        std::vector<INT> spacing(advances.size());
+        for (size_t i = 0; i < advances.size(); ++i)
+            spacing[i] = advances[i] - (i ? advances[i - 1] : 0);
+        return spacing;
+    }
+
+    std::wstring wide;
+    std::vector<size_t> byteEnds;
+    std::vector<INT> advances;
+    int height = 0;
+    int overhang = 0;
+};
+
 // An empty text still takes a line: it is as high as a blank, 0 wide.
 SIZE MeasureText(HDC dc, const std::string& text)
 {
-    SIZE size = {0, 0};
-    if (text.empty())
-    {
-        GetTextExtentPoint32A(dc, " ", 1, &size);
-        size.cx = 0;
-    }
-    else
-    {
-        GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
-    }
+    const CTextRun run(dc, text);
+    SIZE size = {run.Width(), run.height};
     return size;
-}
-
-// The bytes of text, whole characters only, that fit in width pixels.
-size_t FittingBytes(HDC dc, const std::string& text, int width)
-{
-    std::vector<size_t> ends;
-    for (size_t at = 0; at < text.size();)
-    {
-        const bool pair = IsDBCSLeadByteEx(GBK_CODE_PAGE, static_cast<BYTE>(text[at])) && at + 1 < text.size();
-        at += pair ? 2 : 1;
-        ends.push_back(at);
-    }
-    // The widths of longer beginnings never shrink: search the last that fits.
-    size_t fitting = 0;
-    size_t low = 0;
-    size_t high = ends.size();
-    while (low < high)
-    {
-        const size_t middle = low + (high - low) / 2;
-        SIZE size = {0, 0};
-        GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(ends[middle]), &size);
-        if (size.cx <= width)
-        {
-            fitting = ends[middle];
-            low = middle + 1;
-        }
-        else
-        {
-            high = middle;
-        }
-    }
-    return fitting;
 }
 
 // The pen of a link's underline, deleted with the scope.
@@ -218,7 +237,7 @@ BOOL CWispString::PlaceText(HDC dc, size_t index, LayoutState& state)
     MarkupSegment rest;
     if (settings.lineWidth)
     {
-        const size_t fitting = FittingBytes(dc, segment.text, settings.lineWidth - state.x);
+        const size_t fitting = CTextRun(dc, segment.text).FittingBytes(settings.lineWidth - state.x);
         if (fitting < segment.text.size())
         {
             if (state.x == settings.brOffset && fitting == 0)
@@ -447,8 +466,12 @@ void CWispString::DrawTextSegment(HDC dc, int x, int y, const MarkupSegment& seg
         color = sparkle.colors[m_nSparkleIndex];
     SetTextColor(dc, color);
     CSegmentFontScope font(dc, segment.font);
-    TextOutA(dc, x + segment.rect.left, y + segment.rect.top, segment.text.c_str(),
-             static_cast<int>(segment.text.size()));
+    const CTextRun run(dc, segment.text);
+    if (run.wide.empty())
+        return;
+    std::vector<INT> spacing = run.Spacing();
+    ExtTextOutW(dc, x + segment.rect.left, y + segment.rect.top, 0, nullptr, run.wide.c_str(),
+                static_cast<UINT>(run.wide.size()), spacing.data());
 }
 
 void CWispString::DrawLinkUnderline(HDC dc, int x, int y, const MarkupSegment& segment)

@@ -10,7 +10,6 @@
 // one is drawn at its offset into the ticker's own paint, whose paint event
 // the ticker answers. The host window's paint hook draws the ticker.
 class CWispTextScrollBar : public TWispObject<wisp_ui::IWispTextScrollBar>,
-                           public wisp_ui::IWispBaseCtrl,
                            public IWispHostClient,
                            public wisp_ui::IWispDelegateTarget
 {

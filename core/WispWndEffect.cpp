@@ -22,6 +22,11 @@ const int MOVE_FALLBACK_INTERVAL = 40;
 const UINT MOVE_PERIOD_MS = 20;
 const UINT MOVE_RESOLUTION_MS = 10;
 
+CWispWndEffect::SetEventFn g_pfnSetMoveEvent = timeSetEvent;
+CWispWndEffect::KillEventFn g_pfnKillMoveEvent = timeKillEvent;
+// Tags every move of every effect apart; 0 is no move.
+UINT g_nLastMoveTag = 0;
+
 int Width(const RECT& rect)
 {
     return rect.right - rect.left;
@@ -148,6 +153,7 @@ void CWispWndEffect::ClearState()
     std::fill(std::begin(m_moveTable), std::end(m_moveTable), RECT{});
     m_nMoveIndex = 0;
     m_uMoveTimer = 0;
+    m_moveTicket = MoveTicket();
     m_nFadeSpeed = 0;
     m_nAlpha = 0;
     m_nShowCommand = SW_SHOW;
@@ -404,8 +410,8 @@ int CWispWndEffect::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
             OnMouseLeave();
         return 1;
     case WM_UI_MOVESTEP:
-        // Steps of a stopped timer may still be queued.
-        if (m_uMoveTimer && wParam == m_uMoveTimer)
+        // Steps of a stopped move may still be queued.
+        if (m_uMoveTimer && wParam == m_moveTicket.tag)
             MoveStep();
         return 0;
     default:
@@ -573,25 +579,43 @@ void CWispWndEffect::BuildMoveTable(int x, int y, BOOL linear)
     m_moveTable[MOVE_STEPS] = RECT{x, y, x + width, y + height};
 }
 
+void CWispWndEffect::SetMoveTimerFunctions(SetEventFn setEvent, KillEventFn killEvent)
+{
+    g_pfnSetMoveEvent = setEvent ? setEvent : timeSetEvent;
+    g_pfnKillMoveEvent = killEvent ? killEvent : timeKillEvent;
+}
+
+// The system may give a stopped timer's id to the next timer, so a step
+// still queued from an earlier move carries that move's tag, not the id. The
+// timer thread reads the ticket; it is written only while no timer runs (a
+// synchronous kill lets no callback run after it).
 BOOL CWispWndEffect::StartMoveTimer()
 {
-    m_uMoveTimer = timeSetEvent(MOVE_PERIOD_MS, MOVE_RESOLUTION_MS, MoveTimerProc,
-                                reinterpret_cast<DWORD_PTR>(GetHostWindow()), TIME_PERIODIC | TIME_CALLBACK_FUNCTION);
+    if (++g_nLastMoveTag == 0)
+        ++g_nLastMoveTag;
+    m_moveTicket.host = GetHostWindow();
+    m_moveTicket.tag = g_nLastMoveTag;
+    m_uMoveTimer = g_pfnSetMoveEvent(MOVE_PERIOD_MS, MOVE_RESOLUTION_MS, MoveTimerProc,
+                                     reinterpret_cast<DWORD_PTR>(&m_moveTicket),
+                                     TIME_PERIODIC | TIME_CALLBACK_FUNCTION | TIME_KILL_SYNCHRONOUS);
     return m_uMoveTimer != 0;
 }
 
-// On the system's timer thread: touches nothing of the effect.
+// On the system's timer thread: touches nothing of the effect but its ticket.
 void CALLBACK CWispWndEffect::MoveTimerProc(UINT id, UINT message, DWORD_PTR user, DWORD_PTR, DWORD_PTR)
 {
+    (void)id;
     (void)message;
-    PostMessageA(reinterpret_cast<HWND>(user), WM_UI_MOVESTEP, id, 0);
+    const MoveTicket* ticket = reinterpret_cast<const MoveTicket*>(user);
+    PostMessageA(ticket->host, WM_UI_MOVESTEP, ticket->tag, 0);
 }
 
 void CWispWndEffect::StopMove()
 {
     if (m_uMoveTimer)
-        timeKillEvent(m_uMoveTimer);
+        g_pfnKillMoveEvent(m_uMoveTimer);
     m_uMoveTimer = 0;
+    m_moveTicket = MoveTicket();
     KillTimer(TIMER_MOVE);
 }
 

@@ -4,11 +4,12 @@
 #include "WispHostClient.h"
 
 #include <WispUI.h>
+#include <mmsystem.h>
 
 #include <vector>
 
 // Posted to the host window by the smooth move's timer thread: one step, on
-// the user-interface thread. wParam: the timer's id.
+// the user-interface thread. wParam: the tag of the move it belongs to.
 const UINT WM_UI_MOVESTEP = 0x8406;
 
 // Kinds of the effect's help windows (window property "EHTProp").
@@ -108,6 +109,19 @@ public:
     const CDibSurface& GetSurface() const { return m_surface; }
     const RECT& GetMoveEntry(int index) const { return m_moveTable[index]; }
     UINT GetMoveTimer() const { return m_uMoveTimer; }
+    int GetMoveIndex() const { return m_nMoveIndex; }
+    UINT GetMoveTag() const { return m_moveTicket.tag; }
+
+    // The multimedia timer's two functions: the system's unless a test gives
+    // its own (NULL puts the system's back).
+    typedef UINT(WINAPI* SetEventFn)(UINT delay, UINT resolution, LPTIMECALLBACK callback, DWORD_PTR user,
+                                     UINT flags);
+    typedef UINT(WINAPI* KillEventFn)(UINT id);
+    static void SetMoveTimerFunctions(SetEventFn setEvent, KillEventFn killEvent);
+    // What hover polling asks for the window under the cursor: the system
+    // unless a test gives its own (NULL puts the system's back).
+    typedef HWND (*WindowUnderCursorFn)();
+    static void SetWindowUnderCursorFunction(WindowUnderCursorFn function);
     int GetEdgeAlpha() const { return m_nEdgeAlpha; }
     BOOL HasWorkImage() const { return m_pWorkImage != nullptr; }
     HWND GetTransitionWindow() const { return m_transition.helpWindow; }
@@ -237,9 +251,17 @@ private:
     int m_nCornerHeight = 0;
     wisp_ui::IWispImage* m_pEdges[EDGE_IMAGES] = {};
     BOOL m_bHovered = FALSE;
+    // What the timer thread reads: written only while no move timer runs.
+    struct MoveTicket
+    {
+        HWND host;
+        UINT tag;
+    };
+
     RECT m_moveTable[MOVE_STEPS + 1] = {};
     int m_nMoveIndex = 0;
     UINT m_uMoveTimer = 0;
+    MoveTicket m_moveTicket = {};
     int m_nFadeSpeed = 0;
     int m_nAlpha = 0;
     int m_nShowCommand = SW_SHOW;

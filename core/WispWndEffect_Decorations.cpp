@@ -280,11 +280,26 @@ int CWispWndEffect::HoverPolling(int on)
     return 1;
 }
 
-void CWispWndEffect::HoverPollStep()
+namespace
+{
+HWND SystemWindowUnderCursor()
 {
     POINT cursor = {};
     GetCursorPos(&cursor);
-    const HWND under = WindowFromPoint(cursor);
+    return WindowFromPoint(cursor);
+}
+
+CWispWndEffect::WindowUnderCursorFn g_pfnWindowUnderCursor = SystemWindowUnderCursor;
+}
+
+void CWispWndEffect::SetWindowUnderCursorFunction(WindowUnderCursorFn function)
+{
+    g_pfnWindowUnderCursor = function ? function : SystemWindowUnderCursor;
+}
+
+void CWispWndEffect::HoverPollStep()
+{
+    const HWND under = g_pfnWindowUnderCursor();
     const BOOL hovered = under && CWispUI::GetPopupAncestor(under) == GetHostWindow();
     if (hovered == m_bHovered)
         return;

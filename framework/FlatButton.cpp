@@ -1,6 +1,10 @@
 #include "FlatButton.h"
 
 #include <algorithm>
+#include <cstring>
+
+#include "ResourceSound.h"
+#include "UrlLauncher.h"
 
 namespace
 {
@@ -8,7 +12,7 @@ const DWORD BUTTON_TYPE_BITS = 0x1F;
 const DWORD CHECK_BOX_BIT = 0x2;
 const int TIP_WIDTH = 400;
 const UINT_PTR TIP_TOOL_ID = 1;
-const HICON GREY_COPY = reinterpret_cast<HICON>(static_cast<INT_PTR>(-2));
+const UINT MENU_FLAGS = TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON | TPM_LEFTALIGN | TPM_TOPALIGN | TPM_VERTICAL;
 
 COLORREF SystemColour(int index)
 {
@@ -31,86 +35,37 @@ int CommonShift(COLORREF colour, int offset)
 }
 }
 
+const HICON CFlatButton::GREY_ICON = reinterpret_cast<HICON>(static_cast<INT_PTR>(-2));
+
 BEGIN_MESSAGE_MAP(CFlatButton, CButton)
+    ON_WM_CTLCOLOR_REFLECT()
     ON_CONTROL_REFLECT_EX(BN_CLICKED, OnClicked)
 END_MESSAGE_MAP()
 
 CFlatButton::CFlatButton()
     : m_flat(TRUE), m_drawBorder(TRUE), m_trackWhenInactive(TRUE), m_hovering(FALSE), m_pressed(FALSE),
       m_focused(FALSE), m_disabled(FALSE), m_defaultButton(FALSE), m_checkBox(FALSE), m_checked(FALSE),
-      m_buttonType(BS_PUSHBUTTON), m_pressedOffset(1, 1), m_imageAlign(0), m_imageOrigin(3, 3), m_icons()
+      m_transparent(FALSE), m_menuShown(FALSE), m_focusTakenByDisabling(FALSE), m_buttonType(BS_PUSHBUTTON),
+      m_pressedOffset(1, 1), m_imageAlign(IMAGE_LEFT), m_imageOrigin(3, 3), m_icons(), m_cursor(nullptr),
+      m_menuOwner(nullptr), m_hoverSound(0), m_clickSound(0)
 {
     ResetColors(FALSE);
 }
 
 CFlatButton::~CFlatButton()
 {
-    ReleaseIcons();
+    ReleaseImages();
+    ReleaseCursor();
     if (m_toolTip.m_hWnd)
         m_toolTip.DestroyWindow();
     if (m_hWnd)
         DestroyWindow();
 }
 
-void CFlatButton::ReleaseIcons()
-{
-    for (IconSlot& slot : m_icons)
-    {
-        if (slot.icon)
-            ::DestroyIcon(slot.icon);
-        slot = IconSlot();
-    }
-}
-
-BOOL CFlatButton::ReadIconSize(HICON icon, IconSlot& slot)
-{
-    ICONINFO info = {};
-    if (!::GetIconInfo(icon, &info))
-        return FALSE;
-    if (info.hbmColor)
-        ::DeleteObject(info.hbmColor);
-    if (info.hbmMask)
-        ::DeleteObject(info.hbmMask);
-    slot.icon = icon;
-    slot.width = info.xHotspot * 2;
-    slot.height = info.yHotspot * 2;
-    return TRUE;
-}
-
 void CFlatButton::RepaintIf(BOOL repaint)
 {
     if (repaint && m_hWnd)
         Invalidate();
-}
-
-DWORD CFlatButton::SetButtonIcon(UINT iconId, UINT awayIconId)
-{
-    HINSTANCE module = AfxFindResourceHandle(MAKEINTRESOURCEA(iconId), RT_GROUP_ICON);
-    HICON icon = static_cast<HICON>(::LoadImageA(module, MAKEINTRESOURCEA(iconId), IMAGE_ICON, 0, 0, 0));
-    HICON away = nullptr;
-    if (awayIconId)
-        away = static_cast<HICON>(::LoadImageA(module, MAKEINTRESOURCEA(awayIconId), IMAGE_ICON, 0, 0, 0));
-    return SetButtonIcon(icon, away);
-}
-
-DWORD CFlatButton::SetButtonIcon(HICON icon, HICON awayIcon)
-{
-    ReleaseIcons();
-    // The grey copy is not built: no caller asks for it.
-    if (awayIcon == GREY_COPY)
-        awayIcon = nullptr;
-    if (!ReadIconSize(icon, m_icons[0]))
-    {
-        ReleaseIcons();
-        return RESULT_BAD_ICON;
-    }
-    if (awayIcon && !ReadIconSize(awayIcon, m_icons[1]))
-    {
-        ReleaseIcons();
-        return RESULT_BAD_ICON;
-    }
-    RepaintIf(TRUE);
-    return RESULT_OK;
 }
 
 DWORD CFlatButton::SetStateColor(BYTE index, COLORREF colour, BOOL repaint)
@@ -140,6 +95,96 @@ DWORD CFlatButton::ResetColors(BOOL repaint)
     for (int index = 0; index < COLOUR_COUNT; ++index)
         m_colours[index] = SystemColour(index);
     RepaintIf(repaint);
+    return RESULT_OK;
+}
+
+DWORD CFlatButton::SetFlat(BOOL flat, BOOL repaint)
+{
+    m_flat = flat;
+    RepaintIf(repaint);
+    return RESULT_OK;
+}
+
+DWORD CFlatButton::DrawBorder(BOOL enable, BOOL repaint)
+{
+    m_drawBorder = enable;
+    RepaintIf(repaint);
+    return RESULT_OK;
+}
+
+DWORD CFlatButton::SetAlwaysTrack(BOOL always)
+{
+    m_trackWhenInactive = always;
+    return RESULT_OK;
+}
+
+DWORD CFlatButton::DrawTransparent(BOOL transparent, BOOL repaint)
+{
+    m_transparent = transparent;
+    m_background.DeleteObject();        // copied afresh at the next drawing
+    HWND parent = m_hWnd ? ::GetParent(m_hWnd) : nullptr;
+    if (repaint && parent)
+    {
+        // The parent paints under the button first, so that the copy is its own.
+        CRect place;
+        GetWindowRect(&place);
+        ::MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&place), 2);
+        ::RedrawWindow(parent, &place, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+    }
+    else
+    {
+        RepaintIf(repaint);
+    }
+    return RESULT_OK;
+}
+
+DWORD CFlatButton::SetAlign(BYTE align, BOOL repaint)
+{
+    if (align > IMAGE_BOTTOM)
+        return RESULT_BAD_VALUE;
+    m_imageAlign = align;
+    RepaintIf(repaint);
+    return RESULT_OK;
+}
+
+DWORD CFlatButton::SetPressedStyle(BYTE style, BOOL repaint)
+{
+    if (style > PRESSED_DOWN)
+        return RESULT_BAD_VALUE;
+    m_pressedOffset = style == PRESSED_DOWN ? CPoint(0, 2) : CPoint(1, 1);
+    RepaintIf(repaint);
+    return RESULT_OK;
+}
+
+DWORD CFlatButton::SetPopupMenu(UINT menuId, HWND owner)
+{
+    if (!menuId)
+    {
+        m_menu.DestroyMenu();
+        m_menuOwner = nullptr;
+        return RESULT_OK;
+    }
+    CMenu loaded;
+    if (!loaded.LoadMenu(menuId) || !::GetSubMenu(loaded.m_hMenu, 0))
+        return RESULT_BAD_MENU;
+    m_menu.DestroyMenu();
+    m_menu.Attach(loaded.Detach());
+    m_menuOwner = owner;
+    return RESULT_OK;
+}
+
+DWORD CFlatButton::SetURL(LPCSTR url)
+{
+    if (url && std::strlen(url) > static_cast<size_t>(MAX_URL_LENGTH))
+        return RESULT_BAD_VALUE;
+    m_url = url ? url : "";
+    return RESULT_OK;
+}
+
+DWORD CFlatButton::SetSounds(UINT hoverSoundId, UINT clickSoundId)
+{
+    m_hoverSound = hoverSoundId;
+    m_clickSound = clickSoundId;
     return RESULT_OK;
 }
 
@@ -193,10 +238,49 @@ void CFlatButton::PreSubclassWindow()
     CButton::PreSubclassWindow();
 }
 
+HBRUSH CFlatButton::CtlColor(CDC*, UINT)
+{
+    // The button paints all of itself: erasing first would only flicker.
+    return static_cast<HBRUSH>(::GetStockObject(NULL_BRUSH));
+}
+
 BOOL CFlatButton::OnClicked()
 {
     SetFocus();
-    return FALSE;
+    if (m_checkBox)
+    {
+        m_checked = !m_checked;
+        Invalidate();
+    }
+    if (m_clickSound)
+        PlaySoundResource(m_clickSound);
+    if (m_menu.m_hMenu)
+        TrackButtonMenu();
+    if (!m_url.IsEmpty())
+        LaunchBrowser(m_url);
+    return FALSE;       // the parent gets BN_CLICKED too
+}
+
+void CFlatButton::TrackButtonMenu()
+{
+    HMENU popup = ::GetSubMenu(m_menu.m_hMenu, 0);
+    HWND owner = m_menuOwner && ::IsWindow(m_menuOwner) ? m_menuOwner : ::GetParent(m_hWnd);
+    if (!popup || !owner)
+        return;
+    CRect button;
+    GetWindowRect(&button);
+    TPMPARAMS params = {sizeof(params), button};
+
+    // The button looks down while its menu is open.
+    m_menuShown = TRUE;
+    Invalidate();
+    UINT command = static_cast<UINT>(
+        ::TrackPopupMenuEx(popup, MENU_FLAGS, button.left, button.bottom, owner, &params));
+    m_menuShown = FALSE;
+    if (m_hWnd)
+        Invalidate();
+    if (command)
+        ::PostMessageA(owner, WM_COMMAND, MAKEWPARAM(command, 0), 0);
 }
 
 LRESULT CFlatButton::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
@@ -211,7 +295,7 @@ LRESULT CFlatButton::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         CancelHover();
         break;
     case WM_KILLFOCUS:
-        CancelHover();
+        OnKillFocus(reinterpret_cast<HWND>(wParam));
         break;
     case WM_ACTIVATE:
         if (LOWORD(wParam) == WA_INACTIVE)
@@ -220,21 +304,16 @@ LRESULT CFlatButton::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_ENABLE:
         OnEnable(static_cast<BOOL>(wParam));
         break;
+    case WM_SETCURSOR:
+        return OnSetCursor(wParam, lParam);
     case WM_GETDLGCODE:
         return OnGetDlgCode(wParam, lParam);
     case BM_SETSTYLE:
         return OnSetStyle(wParam, lParam);
     case BM_SETCHECK:
-        if (m_checkBox)
-        {
-            m_checked = (wParam == BST_CHECKED || wParam == BST_INDETERMINATE);
-            Invalidate();
-        }
-        return 0;
+        return OnSetCheck(wParam);
     case BM_GETCHECK:
         return m_checkBox && m_checked ? 1 : 0;
-    case WM_CTLCOLORBTN + WM_REFLECT_BASE:
-        return reinterpret_cast<LRESULT>(::GetStockObject(NULL_BRUSH));
     case WM_SYSCOLORCHANGE:
     {
         LRESULT result = CButton::WindowProc(message, wParam, lParam);
@@ -267,6 +346,8 @@ void CFlatButton::OnMouseMove(WPARAM wParam, LPARAM lParam)
     Invalidate();
     TRACKMOUSEEVENT track = {sizeof(track), TME_LEAVE, m_hWnd, 0};
     ::TrackMouseEvent(&track);
+    if (m_hoverSound)
+        PlaySoundResource(m_hoverSound);
 }
 
 void CFlatButton::CancelHover()
@@ -277,21 +358,42 @@ void CFlatButton::CancelHover()
     Invalidate();
 }
 
+void CFlatButton::OnKillFocus(HWND newFocus)
+{
+    // Disabling a window takes its focus away before WM_ENABLE arrives.
+    if (!newFocus && !::IsWindowEnabled(m_hWnd))
+        m_focusTakenByDisabling = TRUE;
+    CancelHover();
+}
+
 void CFlatButton::OnEnable(BOOL enable)
 {
+    BOOL hadFocus = ::GetFocus() == m_hWnd || m_focusTakenByDisabling;
+    m_focusTakenByDisabling = FALSE;
     if (enable)
         return;
-    // A disabled window keeps no focus: hand it on to the next tab item.
-    if (::GetFocus() == m_hWnd)
-    {
-        HWND parent = ::GetParent(m_hWnd);
-        HWND next = parent ? ::GetNextDlgTabItem(parent, m_hWnd, FALSE) : nullptr;
-        if (next && next != m_hWnd)
-            ::SetFocus(next);
-        else if (parent)
-            ::SetFocus(parent);
-    }
+    // The focus the button had goes on to the next tab item, not nowhere;
+    // a focus elsewhere stays where it is.
+    if (hadFocus)
+        HandOffFocus();
     CancelHover();
+}
+
+void CFlatButton::HandOffFocus()
+{
+    HWND parent = ::GetParent(m_hWnd);
+    if (!parent)
+        return;
+    HWND next = ::GetNextDlgTabItem(parent, m_hWnd, FALSE);
+    ::SetFocus(next && next != m_hWnd ? next : parent);
+}
+
+LRESULT CFlatButton::OnSetCursor(WPARAM wParam, LPARAM lParam)
+{
+    if (!m_cursor)
+        return CButton::WindowProc(WM_SETCURSOR, wParam, lParam);
+    ::SetCursor(m_cursor);
+    return TRUE;
 }
 
 LRESULT CFlatButton::OnGetDlgCode(WPARAM wParam, LPARAM lParam)
@@ -309,4 +411,17 @@ LRESULT CFlatButton::OnSetStyle(WPARAM wParam, LPARAM lParam)
         m_defaultButton = TRUE;
     WPARAM style = (wParam & ~static_cast<WPARAM>(BUTTON_TYPE_BITS)) | BS_OWNERDRAW;
     return CButton::WindowProc(BM_SETSTYLE, style, lParam);
+}
+
+LRESULT CFlatButton::OnSetCheck(WPARAM check)
+{
+    if (!m_checkBox)
+        return 0;
+    BOOL checked = check == BST_CHECKED || check == BST_INDETERMINATE;
+    if (checked != m_checked)
+    {
+        m_checked = checked;
+        Invalidate();
+    }
+    return 0;
 }

@@ -24,3 +24,16 @@ const ULONG_PTR COPYDATA_ENTER_TABLE = 1;
 const ULONG_PTR COPYDATA_SPECTATOR_JOINED = 4;
 const ULONG_PTR COPYDATA_PLAYER_QUIT = 6;
 const ULONG_PTR COPYDATA_SHOW_USER = 7;
+
+// To every pane when the table has been entered.
+const UINT WM_GAME_REFRESH = 0x8164;
+// To the chat pane: wParam a text in the chat tag language to append (for
+// the call only), a text for the input box, a face number, a link's text.
+const UINT WM_CHAT_APPEND = 0x81C8;
+const UINT WM_CHAT_SET_INPUT = 0x81C9;
+const UINT WM_CHAT_FACE = 0x81CA;
+const UINT WM_CHAT_LINK = 0x81CB;
+// To the chat pane: empties the output.
+const UINT WM_CHAT_CLEAR = 0x816A;
+// To the frame: wParam a UserRecord whose information is to be shown.
+const UINT WM_SHOW_USER_INFO = 0x822D;

@@ -24,3 +24,13 @@
 #define IDI_NO_PORTRAIT 151
 #define IDR_SOUND_CALLED 29012
 #define IDR_SOUND_MESSAGE 29014
+
+// The player list's context menu: one popup with the user's name, details,
+// level, score, silver and the call.
+#define IDR_PLAYER_MENU 130
+#define ID_PLAYER_NAME_TO_CHAT 1900
+#define ID_PLAYER_DETAILS 1901
+#define ID_PLAYER_LEVEL 1902
+#define ID_PLAYER_SCORE 1903
+#define ID_PLAYER_SILVER 1904
+#define ID_PLAYER_CALL 1905

@@ -9,6 +9,7 @@
 #include "NepConnection.h"
 #include "NepLog.h"
 #include "Portraits.h"
+#include "RichEditLoader.h"
 #include "SkinManager.h"
 
 #include <cstring>
@@ -41,15 +42,6 @@ int SystemScreenWidth()
 }
 
 CGameApp::ScreenWidthFn g_pfnScreenWidth = SystemScreenWidth;
-
-// The rich-edit library stays loaded for the whole run once it is.
-BOOL LoadRichEditLibrary()
-{
-    static HMODULE s_module = nullptr;
-    if (!s_module)
-        s_module = ::LoadLibraryA("RICHED20.DLL");
-    return s_module != nullptr;
-}
 }
 
 void CGameApp::SetScreenWidthSource(ScreenWidthFn source)
@@ -105,7 +97,7 @@ BOOL CGameApp::InitInstance()
         return FALSE;
     }
     // The chat shows nothing without it; the game still runs.
-    if (!LoadRichEditLibrary())
+    if (!LoadRichEdit())
         NepLog("loading the rich-edit library failed");
     if (!StartCommThread())
         return FALSE;

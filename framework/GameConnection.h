@@ -34,4 +34,8 @@ public:
     virtual BOOL CheckVersion(CString& error, int* serverMajor, int* serverMinor) = 0;
     // Reports the leave of the user at seat, without waiting.
     virtual BOOL LeaveTable(int userId, int seat) = 0;
+    // A chat line to the table (at most 61 bytes of it), without waiting.
+    virtual BOOL SendChat(const char* text) = 0;
+    // Calls the user, without waiting.
+    virtual BOOL SendCall(int userId) = 0;
 };

@@ -27,9 +27,9 @@ int DigitStrip::ShowNumber(wisp_ui::IWispAnimation* animation, int value, int x0
 
 void DigitStrip::AddFrame(wisp_ui::IWispAnimation* animation, int frame, int x) const
 {
-    wisp_ui::IWispUI* factory = GetWispUI();
+    wisp_ui::IWispUI* factory = image ? GetWispUI() : nullptr;
     wisp_ui::IWispString* text = factory ? factory->CreateString() : nullptr;
-    if (!text || !image)
+    if (!text)
         return;
     text->SetText("/p=%d,pClip=%d|%d|%d|%d/", image->GetId(), frame * frameWidth, 0, (frame + 1) * frameWidth,
                   frameHeight);

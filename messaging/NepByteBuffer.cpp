@@ -1,6 +1,5 @@
 #include "NepByteBuffer.h"
 
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -19,7 +18,7 @@ int CNepByteBuffer::Reserve(int n)
 {
     if (n < 0 || m_nCapacity >= n)
         return 0;
-    if (n > INT_MAX - GRANULE)
+    if (n > MAX_HELD)
         throw std::bad_alloc();
     int capacity = RoundUp(n);
     BYTE* block = static_cast<BYTE*>(std::malloc(static_cast<size_t>(capacity)));
@@ -57,9 +56,16 @@ void CNepByteBuffer::Compact()
     m_pEnd = m_pBegin + size;
 }
 
+// The sum of the held bytes and n is checked before it is formed: an int that
+// wrapped would reserve nothing and the copy would run past the block.
+bool CNepByteBuffer::CanTake(const void* bytes, int n) const
+{
+    return n >= 0 && (n == 0 || bytes) && n <= MAX_HELD - Size();
+}
+
 int CNepByteBuffer::Append(const void* bytes, int n)
 {
-    if (n < 0 || (n > 0 && !bytes))
+    if (!CanTake(bytes, n))
         return 0;
     int needed = Size() + n;
     Reserve(needed);
@@ -73,7 +79,7 @@ int CNepByteBuffer::Append(const void* bytes, int n)
 
 int CNepByteBuffer::Prepend(const void* bytes, int n)
 {
-    if (n < 0 || (n > 0 && !bytes))
+    if (!CanTake(bytes, n))
         return 0;
     Reserve(Size() + n);
     if (FrontGap() < n)

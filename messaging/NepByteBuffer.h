@@ -10,6 +10,8 @@ class CNepByteBuffer
 {
 public:
     static const int GRANULE = 1024;
+    // The most bytes a buffer holds: its block size must stay an int.
+    static const int MAX_HELD = 0x7FFFFFFF - GRANULE;
 
     CNepByteBuffer() = default;
     CNepByteBuffer(const CNepByteBuffer&) = delete;
@@ -26,7 +28,8 @@ public:
     int Reserve(int n);
     void EnsureRoom(int n);
     void Clear();
-    // Copy n bytes after / in front of the held bytes; n, or 0 when n is negative.
+    // Copy n bytes after / in front of the held bytes: n, or 0 with nothing
+    // changed when n is negative or the bytes would not fit in MAX_HELD.
     int Append(const void* bytes, int n);
     int Prepend(const void* bytes, int n);
     // Take up to n bytes from the front: the count taken (0 when n is negative
@@ -36,6 +39,7 @@ public:
 
 private:
     static int RoundUp(int n);
+    bool CanTake(const void* bytes, int n) const;
     int FrontGap() const { return static_cast<int>(m_pData - m_pBegin); }
     void Compact();
     int RemoveFront(void* destination, int n);

@@ -1,6 +1,7 @@
 #pragma once
 #include <afx.h>
 
+#include "NepReassembly.h"
 #include "NepWire.h"
 
 #include <windows.h>
@@ -19,19 +20,11 @@ const UINT WM_NEP_PING = 0x2B12;        // asks a new socket thread to show that
 const int NEP_MODE_GREET = 0;           // the client sends its greeting
 const int NEP_MODE_AWAIT = 1;           // the client waits for the peer's first data
 
-// A reassembled message or reply larger than this is dropped as an error.
-const int NEP_MAX_REASSEMBLY = 8 * 1024 * 1024 + 64 * 1024;
-
 // The hidden window class of the socket threads; registered once at start-up.
 BOOL NepRegisterWindowClass();
 void NepUnregisterWindowClass();
 // Process-wide connection ids, from 1.
 LONG NextConnectionId();
-
-// Turns a reassembly buffer (a NepMessageInfo, then the piece stream) into two
-// new heap records; FALSE, with nothing made, when it does not decode.
-BOOL NepDecodeMessage(const BYTE* bytes, int size, NepMessageInfo*& info, NepMessage*& message, const BYTE* key,
-                      int keyBits, DWORD cipherFlags, DWORD compressFlags);
 
 // One TCP connection to one server: greeting, framed and layered messages,
 // requests that wait for their replies, and a socket thread that receives

@@ -9,52 +9,14 @@
 #include "NepLog.h"
 #include "NepMessage.h"
 #include "NepPeer.h"
-#include "NepPieces.h"
-#include "NepTransform.h"
+#include "NepReassembly.h"
 
-#include <cstring>
 #include <memory>
 
 namespace
 {
 const int READ_CHUNK = 64 * 1024;
 const int MAX_READ_PER_NOTIFICATION = 1024 * 1024;
-
-NepFrameHeader ReadHeader(const BYTE* frame)
-{
-    int32_t words[13];
-    for (int i = 0; i < 13; ++i)
-        words[i] = NepReadInt32(frame + 4 + 4 * i);
-    NepFrameHeader header;
-    std::memcpy(&header, words, sizeof(header));
-    return header;
-}
-
-int32_t PieceLength(const BYTE* frame)
-{
-    return NepReadInt32(frame + 4 + sizeof(NepFrameHeader));
-}
-}
-
-BOOL NepDecodeMessage(const BYTE* bytes, int size, NepMessageInfo*& info, NepMessage*& message, const BYTE* key,
-                      int keyBits, DWORD cipherFlags, DWORD compressFlags)
-{
-    info = nullptr;
-    message = nullptr;
-    if (!bytes || size < static_cast<int>(sizeof(NepMessageInfo)))
-        return FALSE;
-    CNepByteBuffer pieces, joined;
-    pieces.Append(bytes + sizeof(NepMessageInfo), size - static_cast<int>(sizeof(NepMessageInfo)));
-    if (NepJoinPieces(pieces, joined) == 0)
-        return FALSE;
-    CNepTransform transform(key, keyBits, cipherFlags, compressFlags);
-    NepMessage plain = {};
-    if (!transform.Apply(joined, NEP_XF_DECODE) || !NepReadPlainMessage(joined, plain))
-        return FALSE;
-    info = new NepMessageInfo;
-    std::memcpy(info, bytes, sizeof(NepMessageInfo));
-    message = new NepMessage(plain);
-    return TRUE;
 }
 
 BOOL CNepConnection::OnReadable()
@@ -144,12 +106,7 @@ int CNepConnection::Recv(SOCKET socket, char* buffer, int length, LPCSTR, int)
 BOOL CNepConnection::ValidateFrame(BYTE* frame, int32_t length, NepPeer*)
 {
     CNepCrc32 crc;
-    if (!NepCheckFrame(frame, length + 4, crc))
-        return FALSE;
-    if (length == NEP_SHORT_FRAME_LENGTH)
-        return TRUE;
-    int32_t n = PieceLength(frame);
-    return n >= 0 && n <= length - NEP_FRAME_OVERHEAD;
+    return NepIsWellFormedFrame(frame, length, crc);
 }
 
 BOOL CNepConnection::OnFrame(const BYTE* frame, int32_t length, NepPeer* peer)
@@ -157,9 +114,8 @@ BOOL CNepConnection::OnFrame(const BYTE* frame, int32_t length, NepPeer* peer)
     // A bare header unit names no message and carries no piece.
     if (length == NEP_SHORT_FRAME_LENGTH)
         return TRUE;
-    NepFrameHeader header = ReadHeader(frame);
-    if ((header.type != NEP_FRAME_MESSAGE && header.type != NEP_FRAME_REPLY) || header.messageId <= 0 ||
-        header.pieceIndex <= 0)
+    NepFrameHeader header = NepReadFrameHeader(frame);
+    if (!NepIsPieceHeader(header))
         return FALSE;
     if (header.type == NEP_FRAME_MESSAGE)
         return OnMessageFrame(header, frame, peer);
@@ -169,37 +125,19 @@ BOOL CNepConnection::OnFrame(const BYTE* frame, int32_t length, NepPeer* peer)
 BOOL CNepConnection::OnMessageFrame(const NepFrameHeader& header, const BYTE* frame, NepPeer* peer)
 {
     CNepByteBuffer& message = peer->messageBuffer;
-    if (peer->currentMessageId == 0)
+    NepMessageInfo info = {m_socket, header.messageId, header.replyExpected, GetConnId(), 0, 0};
+    switch (NepAddMessagePiece(message, peer->currentMessageId, peer->lastPiece, header, frame, info))
     {
-        if (header.pieceIndex != 1)
-            return TRUE;
-        peer->currentMessageId = header.messageId;
-    }
-    else if (header.messageId != peer->currentMessageId || header.pieceIndex != peer->lastPiece + 1)
-    {
-        peer->currentMessageId = 0;
-        peer->lastPiece = 0;
-        message.Clear();
+    case NEP_PIECE_OVERSIZE:
+        NepLog("message %ld exceeds %d bytes; dropped", static_cast<long>(header.messageId), NEP_MAX_REASSEMBLY);
+        return FALSE;
+    case NEP_PIECE_COMPLETED:
+        OnMessageComplete(message.At(0), message.Size(), peer);
+        NepResetAssembly(message, peer->currentMessageId, peer->lastPiece);
+        return TRUE;
+    default:
         return TRUE;
     }
-    peer->lastPiece = header.pieceIndex;
-    if (message.Size() + 4 + PieceLength(frame) > NEP_MAX_REASSEMBLY)
-    {
-        NepLog("message %ld exceeds %d bytes; dropped", static_cast<long>(header.messageId), NEP_MAX_REASSEMBLY);
-        peer->currentMessageId = 0;
-        peer->lastPiece = 0;
-        message.Clear();
-        return FALSE;
-    }
-    AppendPiece(message, header, frame);
-    if (header.lastPiece)
-    {
-        OnMessageComplete(message.At(0), message.Size(), peer);
-        peer->currentMessageId = 0;
-        peer->lastPiece = 0;
-        message.Clear();
-    }
-    return TRUE;
 }
 
 BOOL CNepConnection::OnReplyFrame(const NepFrameHeader& header, const BYTE* frame, NepPeer* peer)
@@ -225,7 +163,7 @@ BOOL CNepConnection::OnReplyFrame(const NepFrameHeader& header, const BYTE* fram
         CNepLockGuard guard(peer->expectationLock);
         if (peer->expectedReplyId != header.messageId)
             return TRUE;
-        if (peer->replyBuffer.Size() + 4 + PieceLength(frame) > NEP_MAX_REASSEMBLY)
+        if (peer->replyBuffer.Size() + 4 + NepReadPieceLength(frame) > NEP_MAX_REASSEMBLY)
         {
             peer->expectedReplyId = 0;
             peer->lastReplyPiece = 0;
@@ -244,13 +182,8 @@ BOOL CNepConnection::OnReplyFrame(const NepFrameHeader& header, const BYTE* fram
 
 void CNepConnection::AppendPiece(CNepByteBuffer& buffer, const NepFrameHeader& header, const BYTE* frame)
 {
-    if (header.pieceIndex == 1)
-    {
-        buffer.Clear();
-        NepMessageInfo info = {m_socket, header.messageId, header.replyExpected, GetConnId(), 0, 0};
-        buffer.Append(&info, sizeof(info));
-    }
-    buffer.Append(frame + 4 + sizeof(NepFrameHeader), 4 + PieceLength(frame));
+    NepMessageInfo info = {m_socket, header.messageId, header.replyExpected, GetConnId(), 0, 0};
+    NepAppendPiece(buffer, header, frame, info);
 }
 
 void CNepConnection::GetExpectedReply(int32_t& messageId, int32_t& lastPiece, NepPeer* peer)

@@ -3,12 +3,62 @@
 #include "NepByteBuffer.h"
 #include "NepFrame.h"
 
+#include <cstdio>
 #include <memory>
 #include <new>
+#include <string>
 
 namespace
 {
 const int LAYER_FRONT = sizeof(NepLayerHeader) + 4;
+const size_t FILE_CHUNK = 64 * 1024;
+
+bool ReadWholeFile(LPCSTR path, CNepByteBuffer& buffer)
+{
+    FILE* file = std::fopen(path, "rb");
+    if (!file)
+        return false;
+    std::unique_ptr<char[]> chunk(new char[FILE_CHUNK]);
+    bool ok = true;
+    buffer.Clear();
+    for (;;)
+    {
+        size_t got = std::fread(chunk.get(), 1, FILE_CHUNK, file);
+        if (got > static_cast<size_t>(CNepTransform::MAX_FILE_BYTES - buffer.Size()))
+        {
+            ok = false;
+            break;
+        }
+        buffer.Append(chunk.get(), static_cast<int>(got));
+        if (got < FILE_CHUNK)
+        {
+            ok = !std::ferror(file);
+            break;
+        }
+    }
+    std::fclose(file);
+    return ok;
+}
+
+bool WriteWholeFile(LPCSTR path, const CNepByteBuffer& buffer)
+{
+    std::string part = std::string(path) + ".part";
+    FILE* file = std::fopen(part.c_str(), "wb");
+    if (!file)
+        return false;
+    size_t size = static_cast<size_t>(buffer.Size());
+    bool ok = size == 0 || std::fwrite(buffer.At(0), 1, size, file) == size;
+    ok = std::fclose(file) == 0 && ok;
+    if (ok)
+    {
+        // rename does not replace an existing file on every system.
+        std::remove(path);
+        ok = std::rename(part.c_str(), path) == 0;
+    }
+    if (!ok)
+        std::remove(part.c_str());
+    return ok;
+}
 }
 
 CNepTransform::CNepTransform(const BYTE* key, int keyBits, DWORD cipherFlags, DWORD compressFlags)
@@ -32,6 +82,21 @@ BOOL CNepTransform::Apply(CNepByteBuffer& buffer, DWORD direction)
     if (direction == NEP_XF_DECODE)
         return ApplyCipher(buffer, direction) && ApplyCompression(buffer, direction);
     return FALSE;
+}
+
+BOOL CNepTransform::TransformFile(LPCSTR sourcePath, LPCSTR destinationPath, DWORD direction)
+{
+    if (!sourcePath || !destinationPath || (direction != NEP_XF_ENCODE && direction != NEP_XF_DECODE))
+        return FALSE;
+    try
+    {
+        CNepByteBuffer buffer;
+        return ReadWholeFile(sourcePath, buffer) && Apply(buffer, direction) && WriteWholeFile(destinationPath, buffer);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return FALSE;
+    }
 }
 
 void CNepTransform::PrependLayer(CNepByteBuffer& buffer, int32_t flags)

@@ -20,6 +20,14 @@ public:
     virtual int Set(const BYTE* key, int keyBits, DWORD cipherFlags, DWORD compressFlags);
     virtual BOOL ApplyCompression(CNepByteBuffer& buffer, DWORD direction);
     virtual BOOL ApplyCipher(CNepByteBuffer& buffer, DWORD direction);
+    // The layers of Apply over a whole file: reads sourcePath, applies them
+    // in direction NEP_XF_ENCODE or NEP_XF_DECODE and writes the result to
+    // destinationPath (which may be the source itself). The result is written
+    // beside the destination first and then takes its place, so a failure
+    // (FALSE) never leaves a partial file. Files above MAX_FILE_BYTES fail.
+    virtual BOOL TransformFile(LPCSTR sourcePath, LPCSTR destinationPath, DWORD direction);
+
+    static const int MAX_FILE_BYTES = 256 * 1024 * 1024;
 
 private:
     static void PrependLayer(CNepByteBuffer& buffer, int32_t flags);

@@ -12,6 +12,7 @@ public:
 
     void OnSend(int errorCode) override;
     void OnProxyError(int operation) override;
+    void OnProxyBound(DWORD, UINT) override {}
     // TRUE once the tunnel to host and port is open. A user (even an empty
     // one) sends credentials to SOCKS5 and HTTP proxies. A WM_QUIT that
     // arrives meanwhile ends the wait and is put back in the queue.

@@ -17,6 +17,11 @@ void AppendAddress(std::string& bytes, DWORD address)
 {
     bytes.append(reinterpret_cast<const char*>(&address), 4);
 }
+
+bool SendsAddress(BYTE command, DWORD address, const CString& host)
+{
+    return address != 0 || (command == PROXY_COMMAND_BIND && host.IsEmpty());
+}
 }
 
 namespace ProxyProtocol
@@ -26,7 +31,7 @@ bool Socks4Request(BYTE command, WORD port, DWORD address, const CString& host, 
     request.assign(1, '\x04');
     request += static_cast<char>(command);
     AppendPort(request, port);
-    if (address != 0)
+    if (SendsAddress(command, address, host))
     {
         AppendAddress(request, address);
         request += '\0';
@@ -63,7 +68,7 @@ bool Socks5Request(BYTE command, WORD port, DWORD address, const CString& host, 
     request.assign("\x05", 1);
     request += static_cast<char>(command);
     request += '\0';
-    if (address != 0)
+    if (SendsAddress(command, address, host))
     {
         request += '\x01';
         AppendAddress(request, address);

@@ -16,7 +16,9 @@ const BYTE PROXY_COMMAND_BIND = 2;
 
 // The requests and replies of the proxy negotiations, as bytes; no socket.
 // Ports and addresses are in network order. Builders return false for a name,
-// user or password too long for its one-byte length field.
+// user or password too long for its one-byte length field. A listen (BIND)
+// with neither an address nor a host asks for a connection from any host:
+// it names address 0.
 namespace ProxyProtocol
 {
 const size_t MAX_FIELD = 255;

@@ -7,6 +7,9 @@
 namespace
 {
 const int OPERATION_CONNECT = 1;
+const int OPERATION_LISTEN = 2;
+const BYTE SOCKS4_GRANTED = 90;
+const BYTE SOCKS5_IPV4 = 1;
 
 bool ResolveName(LPCSTR host, DWORD& address)
 {
@@ -53,6 +56,7 @@ void CProxySocket::Close()
     m_reply.clear();
     m_nStep = 0;
     m_nOperation = 0;
+    m_bIncoming = false;
     CAsyncSocket::Close();
 }
 
@@ -157,6 +161,94 @@ BOOL CProxySocket::Connect(LPCSTR host, UINT port)
     return TRUE;
 }
 
+BOOL CProxySocket::ListenViaProxy(LPCSTR peerHost, UINT peerPort)
+{
+    m_nLastError = PROXY_ERROR_NONE;
+    m_bTunnelOpen = FALSE;
+    m_bIncoming = false;
+    if (m_nProxyType == PROXY_KIND_NONE)
+        return CAsyncSocket::Listen();
+    if (m_nProxyType != PROXY_KIND_SOCKS4 && m_nProxyType != PROXY_KIND_SOCKS4A && m_nProxyType != PROXY_KIND_SOCKS5)
+    {
+        WSASetLastError(WSAEOPNOTSUPP);
+        return FALSE;
+    }
+    if (peerHost && std::strlen(peerHost) > ProxyProtocol::MAX_FIELD)
+    {
+        WSASetLastError(WSAEINVAL);
+        return FALSE;
+    }
+    DWORD address = 0;
+    bool named = peerHost && *peerHost;
+    if (named && !ResolveName(peerHost, address))
+    {
+        if (m_nProxyType == PROXY_KIND_SOCKS4)
+        {
+            m_nLastError = PROXY_ERROR_SOCKS4_NAME;
+            WSASetLastError(WSAEINVAL);
+            return FALSE;
+        }
+        address = 0;    // the proxy resolves the name
+    }
+    m_bDirect = false;
+    if (!ConnectToProxy())
+        return FALSE;
+    m_dwTargetAddress = address;
+    m_wTargetPort = htons(static_cast<u_short>(peerPort));
+    m_strTargetHost = named ? peerHost : "";
+    m_nOperation = OPERATION_LISTEN;
+    return TRUE;
+}
+
+BOOL CProxySocket::Listen(int connectionBacklog)
+{
+    if (m_nProxyType == PROXY_KIND_NONE)
+    {
+        m_nLastError = PROXY_ERROR_NONE;
+        return CAsyncSocket::Listen(connectionBacklog);
+    }
+    return ListenViaProxy(nullptr, 0);
+}
+
+BOOL CProxySocket::AcceptViaProxy(CAsyncSocket& connectedSocket, SOCKADDR* address, int* addressLength)
+{
+    if (m_nProxyType == PROXY_KIND_NONE)
+        return CAsyncSocket::Accept(connectedSocket, address, addressLength);
+    if (connectedSocket.m_hSocket != INVALID_SOCKET)
+    {
+        WSASetLastError(WSAEINVAL);
+        return FALSE;
+    }
+    if (!m_bIncoming)
+    {
+        WSASetLastError(m_nOperation == OPERATION_LISTEN ? WSAEWOULDBLOCK : WSAEINVAL);
+        return FALSE;
+    }
+    if (address)
+    {
+        if (!addressLength || *addressLength < static_cast<int>(sizeof(sockaddr_in)))
+        {
+            WSASetLastError(WSAEFAULT);
+            return FALSE;
+        }
+        sockaddr_in peer = {};
+        peer.sin_family = AF_INET;
+        peer.sin_addr.s_addr = m_dwIncomingAddress;
+        peer.sin_port = m_wIncomingPort;
+        std::memcpy(address, &peer, sizeof(peer));
+        *addressLength = sizeof(peer);
+    }
+    m_bIncoming = false;
+    m_bTunnelOpen = FALSE;
+    SOCKET handle = Detach();
+    if (connectedSocket.Attach(handle))
+        return TRUE;
+    int error = WSAGetLastError();
+    connectedSocket.Close();
+    WSASetLastError(error);
+    return FALSE;
+}
+
 void CProxySocket::OnConnect(int errorCode)
 {
     m_nLastError = PROXY_ERROR_NONE;
@@ -177,7 +269,7 @@ void CProxySocket::OnConnect(int errorCode)
             Fail(PROXY_ERROR_CONNECT);
         return;
     }
-    if (m_nOperation != OPERATION_CONNECT || m_nStep != 0)
+    if ((m_nOperation != OPERATION_CONNECT && m_nOperation != OPERATION_LISTEN) || m_nStep != 0)
         return;
     m_reply.clear();
     SendOpeningRequest();
@@ -196,18 +288,23 @@ void CProxySocket::SendOpeningRequest()
 {
     std::string request;
     bool built = true;
+    BYTE command = m_nOperation == OPERATION_LISTEN ? PROXY_COMMAND_BIND : PROXY_COMMAND_CONNECT;
     switch (m_nProxyType)
     {
     case PROXY_KIND_SOCKS4:
     case PROXY_KIND_SOCKS4A:
-        built = ProxyProtocol::Socks4Request(PROXY_COMMAND_CONNECT, m_wTargetPort, m_dwTargetAddress,
-                                             m_strTargetHost, request);
+        built = ProxyProtocol::Socks4Request(command, m_wTargetPort, m_dwTargetAddress, m_strTargetHost, request);
         break;
     case PROXY_KIND_SOCKS5:
         request = ProxyProtocol::Socks5Greeting(m_bUseCredentials);
         break;
     case PROXY_KIND_HTTP:
     {
+        if (m_nOperation != OPERATION_CONNECT)
+        {
+            built = false;
+            break;
+        }
         CString host = m_strTargetHost;
         if (host.IsEmpty())
         {
@@ -268,15 +365,93 @@ void CProxySocket::OnReceive(int errorCode)
     }
 }
 
+void CProxySocket::OnClose(int errorCode)
+{
+    if (m_nOperation == 0)
+    {
+        CAsyncSocket::OnClose(errorCode);
+        return;
+    }
+    // The close can come before the read notification of the last bytes.
+    OnReceive(errorCode);
+    if (m_nOperation != 0)
+        Fail(PROXY_ERROR_NEGOTIATION);
+    else if (m_hSocket != INVALID_SOCKET)
+        CAsyncSocket::OnClose(errorCode);
+}
+
+// The reply to the request; a listen has two: one when the proxy listens
+// (step 1), one when the connection came (step 2).
 void CProxySocket::OnSocks4Reply()
 {
     Gathered gathered = Gather(8);
     if (gathered == GATHER_WAIT)
         return;
-    if (gathered == GATHER_FAILED || m_reply[0] != 0 || static_cast<BYTE>(m_reply[1]) != 90)
+    const BYTE* reply = reinterpret_cast<const BYTE*>(m_reply.data());
+    if (gathered == GATHER_FAILED || reply[0] != 0 || reply[1] != SOCKS4_GRANTED)
+    {
         Fail(PROXY_ERROR_NEGOTIATION);
-    else
+        return;
+    }
+    if (m_nOperation == OPERATION_CONNECT)
+    {
         Succeed();
+        return;
+    }
+    WORD port;
+    DWORD address;
+    std::memcpy(&port, reply + 2, 2);
+    std::memcpy(&address, reply + 4, 4);
+    if (m_nStep == 2)
+    {
+        OnIncoming(address, port);
+        return;
+    }
+    if (address == 0)
+    {
+        // The proxy listens on the address it is reached at.
+        sockaddr_in proxy = {};
+        int length = sizeof(proxy);
+        if (!GetPeerName(reinterpret_cast<SOCKADDR*>(&proxy), &length))
+        {
+            Fail(PROXY_ERROR_NEGOTIATION);
+            return;
+        }
+        address = proxy.sin_addr.s_addr;
+    }
+    m_nStep = 2;
+    OnListening(address, port);
+}
+
+void CProxySocket::OnListening(DWORD address, WORD port)
+{
+    m_reply.clear();
+    OnProxyBound(address, ntohs(port));
+}
+
+void CProxySocket::OnIncoming(DWORD address, WORD port)
+{
+    m_reply.clear();
+    m_nStep = 0;
+    m_nOperation = 0;
+    m_dwIncomingAddress = address;
+    m_wIncomingPort = port;
+    m_bIncoming = true;
+    m_bTunnelOpen = TRUE;
+    OnAccept(0);
+}
+
+// A SOCKS5 reply: the five bytes that give its length, then the rest.
+CProxySocket::Gathered CProxySocket::GatherSocks5Reply(bool checkVersion)
+{
+    Gathered gathered = Gather(5);
+    if (gathered != GATHER_DONE)
+        return gathered;
+    const BYTE* front = reinterpret_cast<const BYTE*>(m_reply.data());
+    int length = ProxyProtocol::Socks5ReplyLength(front);
+    if ((checkVersion && front[0] != 5) || front[1] != 0 || length < 0)
+        return GATHER_FAILED;
+    return Gather(static_cast<size_t>(length));
 }
 
 void CProxySocket::OnSocks5Reply()
@@ -318,30 +493,51 @@ void CProxySocket::OnSocks5Reply()
             SendSocks5Request();
         return;
     }
-    Gathered gathered = Gather(5);
-    if (gathered == GATHER_DONE)
-    {
-        const BYTE* front = reinterpret_cast<const BYTE*>(m_reply.data());
-        int length = ProxyProtocol::Socks5ReplyLength(front);
-        if (front[0] != 5 || front[1] != 0 || length < 0)
-        {
-            Fail(PROXY_ERROR_NEGOTIATION);
-            return;
-        }
-        gathered = Gather(static_cast<size_t>(length));
-    }
+    // Step 3 awaits the request's reply, step 4 a listen's second reply. The
+    // second reply is gathered to the length its address type gives, so that
+    // none of its bytes are left to pass for the connection's own.
+    Gathered gathered = GatherSocks5Reply(m_nStep == 3);
+    if (gathered == GATHER_WAIT)
+        return;
     if (gathered == GATHER_FAILED)
+    {
         Fail(PROXY_ERROR_NEGOTIATION);
-    else if (gathered == GATHER_DONE)
+        return;
+    }
+    if (m_nOperation == OPERATION_CONNECT)
+    {
         Succeed();
+        return;
+    }
+    const BYTE* reply = reinterpret_cast<const BYTE*>(m_reply.data());
+    bool ipv4 = reply[3] == SOCKS5_IPV4;
+    WORD port;
+    DWORD address = 0;
+    std::memcpy(&port, reply + m_reply.size() - 2, 2);
+    if (ipv4)
+        std::memcpy(&address, reply + 4, 4);
+    if (m_nStep == 4)
+    {
+        OnIncoming(address, port);
+        return;
+    }
+    // Where the proxy listens is the one address a peer can be sent to; it
+    // has to be one that OnProxyBound can name.
+    if (!ipv4)
+    {
+        Fail(PROXY_ERROR_NEGOTIATION);
+        return;
+    }
+    m_nStep = 4;
+    OnListening(address, port);
 }
 
 void CProxySocket::SendSocks5Request()
 {
     std::string request;
     m_reply.clear();
-    if (!ProxyProtocol::Socks5Request(PROXY_COMMAND_CONNECT, m_wTargetPort, m_dwTargetAddress, m_strTargetHost,
-                                      request))
+    BYTE command = m_nOperation == OPERATION_LISTEN ? PROXY_COMMAND_BIND : PROXY_COMMAND_CONNECT;
+    if (!ProxyProtocol::Socks5Request(command, m_wTargetPort, m_dwTargetAddress, m_strTargetHost, request))
         Fail(PROXY_ERROR_NEGOTIATION);
     else if (SendRequest(request))
         m_nStep = 3;

@@ -20,8 +20,11 @@ enum
 
 // A socket that reaches its target through a SOCKS4, SOCKS4A, SOCKS5 or HTTP
 // CONNECT proxy, negotiating inside its notifications; once the tunnel is
-// open (OnSend(0) with IsTunnelOpen) it is the plain connected socket. While
-// a negotiation runs, Send and Receive fail with WSAEWOULDBLOCK.
+// open (OnSend(0) with IsTunnelOpen) it is the plain connected socket. It can
+// also have a SOCKS proxy listen for one incoming connection (BIND):
+// OnProxyBound names the address the proxy listens on, OnAccept(0) says that
+// the connection came, and AcceptViaProxy hands it over. While a negotiation
+// runs, Send and Receive fail with WSAEWOULDBLOCK.
 class CProxySocket : public CAsyncSocket
 {
 public:
@@ -37,12 +40,33 @@ public:
     int Send(const void* buffer, int length, int flags = 0) override;
     void OnReceive(int errorCode) override;
     void OnConnect(int errorCode) override;
+    // A proxy that closes while the negotiation runs fails it, after what it
+    // sent before closing has been read.
+    void OnClose(int errorCode) override;
 
     // Non-blocking: FALSE with WSAEWOULDBLOCK counts as started.
     virtual BOOL Connect(const SOCKADDR* address, int addressLength);
     virtual BOOL Connect(LPCSTR host, UINT port);
+    // After OnAccept: the incoming connection into connectedSocket (which must
+    // hold no socket), its address into address when given. Through a proxy
+    // the connection is this socket's own, which moves over and leaves this
+    // object closed; without one it is CAsyncSocket::Accept. FALSE with
+    // WSAEWOULDBLOCK while the connection has not come yet.
+    virtual BOOL AcceptViaProxy(CAsyncSocket& connectedSocket, SOCKADDR* address = nullptr,
+                                int* addressLength = nullptr);
+    // Has the SOCKS proxy listen for one connection from peerHost (null or
+    // empty: from any host) and peerPort (0: any); TRUE once started.
+    // Without a proxy the socket itself listens. HTTP proxies cannot listen
+    // (WSAEOPNOTSUPP); a SOCKS4 peer name that does not resolve fails at once.
+    virtual BOOL ListenViaProxy(LPCSTR peerHost, UINT peerPort);
+    // CAsyncSocket::Listen without a proxy; through one, ListenViaProxy for a
+    // connection from any host.
+    virtual BOOL Listen(int connectionBacklog = 5);
     // A negotiation failed and the socket was closed.
     virtual void OnProxyError(int operation) = 0;
+    // The proxy listens for the incoming connection on address (network
+    // order) and port (host order): the peer is to connect there.
+    virtual void OnProxyBound(DWORD address, UINT port) = 0;
 
     int GetProxyError() const { return m_nLastError; }
     BOOL IsTunnelOpen() const { return m_bTunnelOpen; }
@@ -53,8 +77,11 @@ private:
     void SendOpeningRequest();
     bool SendRequest(const std::string& request);
     Gathered Gather(size_t size);
+    Gathered GatherSocks5Reply(bool checkVersion);
     void OnSocks4Reply();
     void OnSocks5Reply();
+    void OnListening(DWORD address, WORD port);
+    void OnIncoming(DWORD address, WORD port);
     void SendSocks5Request();
     void OnHttpResponse();
     void Succeed();
@@ -73,8 +100,11 @@ private:
     DWORD m_dwTargetAddress = 0;    // network order; 0: the proxy resolves the name
     std::string m_reply;            // the proxy's current reply, or its HTTP response
     int m_nStep = 0;
-    int m_nOperation = 0;           // 1 while a connect negotiation runs
+    int m_nOperation = 0;           // 1 while a connect negotiation runs, 2 while a listen
     int m_nLastError = PROXY_ERROR_NONE;
     bool m_bDirect = false;         // connecting without a proxy
     BOOL m_bTunnelOpen = FALSE;
+    bool m_bIncoming = false;       // a listen's connection came and was not taken yet
+    DWORD m_dwIncomingAddress = 0;  // its address and port, network order
+    WORD m_wIncomingPort = 0;
 };

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Prepares a Debian machine to build and test Ruvo: cross compiler, Wine, Xvfb,
-# locale and fonts, the test peers' Python, cross-built libpng/libjpeg and a
-# 32-bit Wine prefix. Safe to run again: each step is skipped when it is done.
+# locale and fonts, the test peers' Python, clang with libFuzzer for the fuzz
+# build, cross-built libpng/libjpeg and a 32-bit Wine prefix. Safe to run
+# again: each step is skipped when it is done.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -13,11 +14,12 @@ packages=(
   g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686
   mingw-w64-i686-dev libz-mingw-w64-dev
   wine wine32:i386 xvfb xauth x11-utils
-  locales fonts-wqy-zenhei
-  python3 python3-cryptography
+  locales fonts-wqy-zenhei fonts-dejavu-core
+  python3 python3-cryptography python3-pil
   cmake make ninja-build nasm g++ googletest zlib1g-dev dpkg-dev pkg-config file
   dante-server microsocks tinyproxy
   libjpeg-turbo-progs
+  clang libclang-rt-dev libpng-dev
 )
 
 missing_packages() {
@@ -144,6 +146,33 @@ setup_proxies() {
   echo "$PROXY_USER:$PROXY_PASSWORD" | chpasswd
 }
 
+# Chinese texts ask for the song typeface; it is mapped to the installed CJK
+# font's bitmap face: at 12 pixels without smoothing the outline face loses
+# thin strokes (来 reads as 关, 中 as 十, 一 and the hyphen vanish).
+SONG_FACE="WenQuanYi Zen Hei Sharp"
+SONG_NAMES=("宋体" "SimSun" "新宋体" "NSimSun")
+# The same names as user.reg spells them.
+SONG_REG_NAMES=('\x5b8b\x4f53' 'SimSun' '\x65b0\x5b8b\x4f53' 'NSimSun')
+
+replace_song_typeface() {
+  local face
+  for face in "${SONG_NAMES[@]}"; do
+    wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "$face" /t REG_SZ /d "$SONG_FACE" /f >/dev/null 2>&1
+  done
+}
+
+# A prefix made before the bitmap face was chosen gets it too.
+setup_font_replacements() {
+  local name missing=0
+  for name in "${SONG_REG_NAMES[@]}"; do
+    grep -qxF "\"$name\"=\"$SONG_FACE\"" "$WINEPREFIX/user.reg" 2>/dev/null || missing=1
+  done
+  [ "$missing" = 0 ] && return
+  log "mapping the song typeface to $SONG_FACE"
+  # The server writes the values to user.reg when it exits.
+  replace_song_typeface
+}
+
 setup_wine_prefix() {
   local stamp="$WINEPREFIX/.ruvo-prefix"
   [ -f "$stamp" ] && return
@@ -151,11 +180,7 @@ setup_wine_prefix() {
   rm -rf "$WINEPREFIX"
   wineboot -i >/dev/null 2>&1 || true
   wineserver -w
-  # Chinese captions ask for the song typeface; map it to the installed CJK font.
-  local face
-  for face in "宋体" "SimSun" "新宋体" "NSimSun"; do
-    wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "$face" /t REG_SZ /d "WenQuanYi Zen Hei" /f >/dev/null 2>&1
-  done
+  replace_song_typeface
   local key='HKLM\System\CurrentControlSet\Control\Nls\CodePage'
   wine reg add "$key" /v ACP /t REG_SZ /d 936 /f >/dev/null 2>&1
   wine reg add "$key" /v OEMCP /t REG_SZ /d 936 /f >/dev/null 2>&1
@@ -173,6 +198,15 @@ setup_unmanaged_windows() {
   wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
 }
 
+# A program that crashes ends at once, with Wine's line that names the fault
+# and its address, instead of waiting for a debugger that nobody attends.
+setup_no_crash_debugger() {
+  grep -q '^"Debugger"=""' "$WINEPREFIX/system.reg" 2>/dev/null && return
+  log "letting crashed programs end without a debugger"
+  # The server writes the value to system.reg when it exits.
+  wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /t REG_SZ /d '' /f >/dev/null 2>&1
+}
+
 mkdir -p "$RUVO_CACHE"
 LANG=C install_packages
 LANG=C setup_locale
@@ -180,5 +214,7 @@ LANG=C setup_proxies
 build_dependencies
 fetch_test_data
 setup_wine_prefix
+setup_font_replacements
 setup_unmanaged_windows
+setup_no_crash_debugger
 log "ready"

@@ -58,7 +58,9 @@ Commands (test -> server) and their answer:
             drop=K      piece K's frame is left out
             swap        the first two frames written are swapped (after
                         drop; the message must have two frames left)
-        badcrc, drop and swap apply to every repetition.
+            dup=K       piece K's frame is written twice in a row (the copy
+                        keeps its sequence number); not with drop or swap
+        badcrc, drop, swap and dup apply to every repetition.
 
     frame TYPE SEQ MSGID INDEX LAST REPLYEXP PIECE [OPTS]  -> ok
         One frame with exactly these header fields; PIECE "-" gives n = 0.
@@ -140,7 +142,7 @@ GREETING_MAX = 1024
 WRITE_FLAGS = {"dribble"}
 WRITE_NUMBERS = {"delay"}
 MESSAGE_FLAGS = WRITE_FLAGS | {"zlib", "swap"}
-MESSAGE_NUMBERS = WRITE_NUMBERS | {"crc", "repeat", "badcrc", "drop"}
+MESSAGE_NUMBERS = WRITE_NUMBERS | {"crc", "repeat", "badcrc", "drop", "dup"}
 FRAME_FLAGS = WRITE_FLAGS | {"badcrc"}
 FRAME_NUMBERS = WRITE_NUMBERS | {"crc", "length", "npiece"}
 SHORT_FLAGS = WRITE_FLAGS | {"crc"}
@@ -290,6 +292,11 @@ def tamper(frames: list[bytes], opts: dict[str, int]) -> list[bytes]:
         if len(frames) < 2:
             raise CommandError("swap needs two frames")
         frames[0], frames[1] = frames[1], frames[0]
+    if "dup" in opts:
+        if "drop" in opts or "swap" in opts:
+            raise CommandError("dup goes with neither drop nor swap")
+        at = piece_position(frames, opts["dup"])
+        frames.insert(at + 1, frames[at])
     return frames
 
 
@@ -387,6 +394,13 @@ class Session(pd.LineSession):
             "frame": self._frame, "short": self._short, "raw": self._raw,
             "rawlen": self._rawlen,
         })
+
+    def _loggable(self, line: str) -> str:
+        """The listen line's key stays out of the log."""
+        fields = line.split(" ")
+        if fields[0] == "listen" and len(fields) >= 3:
+            fields[2] = "(key)"
+        return " ".join(fields)
 
     def _write(self, data: bytes, opts: dict[str, int]) -> str:
         link = self._linked()

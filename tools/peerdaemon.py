@@ -206,9 +206,10 @@ class LineSession:
 
     _ids = itertools.count(1)
 
-    def __init__(self, sock: socket.socket, stop: threading.Event) -> None:
-        self._sock = sock
-        self._sock.settimeout(SEND_TIMEOUT)
+    def __init__(self, sock: socket.socket | None, stop: threading.Event) -> None:
+        self._sock = sock       # None for a session that reads no socket
+        if sock is not None:
+            sock.settimeout(SEND_TIMEOUT)
         self._stop = stop
         self._lock = threading.Lock()
         self._link: PeerLink | None = None
@@ -222,7 +223,7 @@ class LineSession:
         try:
             for line in self._lines():
                 if line:
-                    log(f"{self._name} < {line}")
+                    log(f"{self._name} < {self._loggable(line)}")
                     self._answer(self._handle(line))
                 if self._stop.is_set():
                     break
@@ -233,6 +234,10 @@ class LineSession:
                 self._link.abort()
             self._sock.close()
             log(f"{self._name}: closed")
+
+    def _loggable(self, line: str) -> str:
+        """A command line as the log may show it (a peer hides its secrets)."""
+        return line
 
     def emit(self, line: str) -> None:
         log(f"{self._name} > {line}")
@@ -352,12 +357,25 @@ def accept_sessions(listener: socket.socket, stop: threading.Event,
     return threads
 
 
-def serve(state_file: str, session: SessionFactory) -> int:
+# Sets up what the peer serves from its start on (a standing table), given
+# the stop event; raises to make the start fail.
+Standing = Callable[[threading.Event], None]
+
+
+def serve(state_file: str, session: SessionFactory, standing: Standing | None = None) -> int:
     stop = threading.Event()
     for sig in (signal.SIGTERM, signal.SIGINT):
         signal.signal(sig, lambda *_: stop.set())
     listener = socket.create_server((HOST, 0))
     port = listener.getsockname()[1]
+    if standing is not None:
+        try:
+            standing(stop)
+        except Exception as e:  # noqa: BLE001 - any set-up failure ends the start
+            log(f"set-up failed: {e}")
+            stop.set()
+            listener.close()
+            return 1
     write_state(state_file, port)
     log(f"serving on {HOST} {port}, pid {os.getpid()}")
     try:
@@ -398,11 +416,12 @@ def state_lock(path: str) -> contextlib.AbstractContextManager[None]:
     return folder_lock(os.path.dirname(os.path.abspath(path)), f"state file {path}")
 
 
-def spawn(script: str, name: str, noun: str, state_file: str, log_file: str | None) -> int:
+def spawn(script: str, name: str, noun: str, state_file: str, log_file: str | None,
+          extra: tuple[str, ...] = ()) -> int:
     out = open(log_file, "ab") if log_file else subprocess.DEVNULL
     try:
         proc = subprocess.Popen(
-            [sys.executable, os.path.abspath(script), "serve", "--state-file", state_file],
+            [sys.executable, os.path.abspath(script), "serve", "--state-file", state_file, *extra],
             stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.STDOUT,
             start_new_session=True)
     finally:
@@ -421,13 +440,14 @@ def spawn(script: str, name: str, noun: str, state_file: str, log_file: str | No
     return 1
 
 
-def start(script: str, name: str, noun: str, state_file: str, log_file: str | None) -> int:
+def start(script: str, name: str, noun: str, state_file: str, log_file: str | None,
+          extra: tuple[str, ...] = ()) -> int:
     with state_lock(state_file):
         addr = read_state(state_file)
         if addr is not None and answers(addr):
             return 0
         remove_state(state_file)
-        return spawn(script, name, noun, state_file, log_file)
+        return spawn(script, name, noun, state_file, log_file, extra)
 
 
 def stop(state_file: str) -> int:
@@ -452,10 +472,12 @@ def send_shutdown(addr: tuple[str, int]) -> None:
 
 
 def main(argv: list[str] | None, *, script: str, name: str, noun: str,
-         description: str, session: SessionFactory) -> int:
+         description: str, session: SessionFactory,
+         standing: Callable[[str], Standing] | None = None) -> int:
     """start, stop and serve for the peer in `script` (its own file, run
     again for serve). `name` and `noun` ("gameserver", "server") begin and
-    name the process in the messages on stderr."""
+    name the process in the messages on stderr. With `standing`, start and
+    serve take "--table FILE" and serve runs standing(FILE) from its start."""
     parser = argparse.ArgumentParser(description=description)
     sub = parser.add_subparsers(dest="command", required=True)
     for command in ("start", "stop", "serve"):
@@ -463,10 +485,14 @@ def main(argv: list[str] | None, *, script: str, name: str, noun: str,
         cmd.add_argument("--state-file", required=True)
         if command == "start":
             cmd.add_argument("--log")
+        if command != "stop" and standing is not None:
+            cmd.add_argument("--table")
     args = parser.parse_args(argv)
     state_file = os.path.abspath(args.state_file)
+    table = getattr(args, "table", None)
     if args.command == "start":
-        return start(script, name, noun, state_file, args.log)
+        extra = ("--table", os.path.abspath(table)) if table else ()
+        return start(script, name, noun, state_file, args.log, extra)
     if args.command == "stop":
         return stop(state_file)
-    return serve(state_file, session)
+    return serve(state_file, session, standing(table) if table else None)

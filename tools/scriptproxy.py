@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Loopback proxy that answers as the test tells it, for what the real
 proxy daemons (tools/proxies) never do: odd replies, replies in pieces,
-tunnel bytes glued to the reply, closing halfway.
+tunnel bytes glued to the reply, closing halfway, and SOCKS BIND with
+either of its two replies scripted.
 
 Everything listens on 127.0.0.1 only. Run with /usr/bin/python3.
 
@@ -45,12 +46,28 @@ Commands (test -> proxy) and their answer:
           socks5  the method greeting (2 + n bytes); the username/password
                   login (RFC 1929) when the method reply selects 02; the
                   request (IPv4, domain or IPv6 address).
+        A socks4 or socks5 request with command 2 is a BIND: the proxy
+        opens a real listener on a free loopback port ("bound PORT"),
+        writes the first reply, waits for one connection to that listener
+        (30 s at most; bytes the client sends meanwhile are kept for it),
+        reports it ("incoming HOST:PORT"), writes the second reply and
+        then relays bytes both ways between the client and that
+        connection, a real tunnel, until either side ends. reply= and
+        connect= play no part in a BIND.
           http    one request up to the blank line (CRLFCRLF), 16 KiB at
                   most.
         OPTIONS, each NAME=VALUE or a single word:
           reply=HEX     the final reply. Defaults: socks4 005a000000000000,
                         socks5 05000001000000000000, http "HTTP/1.1 200
                         Connection established" and a blank line.
+          first=HEX     BIND: the first reply instead of the default, a
+                        granting one that names 127.0.0.1 and the
+                        listener's port.
+          anyaddr       BIND: the default first reply names address
+                        0.0.0.0 (SOCKS4: "the proxy's own address").
+          second=HEX    BIND: the second reply instead of the default, a
+                        granting one that names the incoming connection's
+                        address and port.
           method=HEX    socks5: the method selection reply (default 0500).
           auth=HEX      socks5: the login status reply (default 0100).
           connect=HOST:PORT
@@ -60,21 +77,21 @@ Commands (test -> proxy) and their answer:
                         real tunnel, until either side ends. If the target
                         cannot be reached: "error ...", and the client is
                         closed without a reply.
-          after=HEX     bytes written right behind the final reply in the
-                        same send (tunnel bytes arriving with the end of
-                        the negotiation).
+          after=HEX     bytes written right behind the final reply (BIND:
+                        the second reply) in the same send (tunnel bytes
+                        arriving with the end of the negotiation).
           dribble       every reply one byte per send, about 2 ms apart
                         (TCP_NODELAY is always on).
           closeafter=N  write only the first N bytes of all that the proxy
                         writes in order (socks5: method, auth and final
-                        reply; after= included), then close. 0 closes once
-                        the first request is in.
+                        reply; BIND: both replies; after= included), then
+                        close. 0 closes once the first request is in.
           delay=MS      wait MS milliseconds before each reply.
         A reply that refuses ends the connection right after it is written,
         as the real proxies do: a socks5 method reply other than xx00/xx02,
-        a login status other than xx00, a final reply whose second byte is
-        not 5a (socks4) or 00 (socks5), an http reply whose status is not
-        2xx, and any reply shorter than 2 bytes.
+        a login status other than xx00, a final (or BIND) reply whose
+        second byte is not 5a (socks4) or 00 (socks5), an http reply whose
+        status is not 2xx, and any reply shorter than 2 bytes.
     send HEX                                 -> ok
         Writes the bytes to the client (waits up to 10 s for it to
         connect); mainly for the tunnel without connect=.
@@ -95,6 +112,8 @@ Events (proxy -> test), as they happen, between the answers:
                      greeting, the login and the request)
     data HEX         bytes from the client after a granting final reply,
                      when there is no connect=
+    bound PORT       BIND: the proxy listens on 127.0.0.1 PORT
+    incoming H:P     BIND: the listener took a connection from H:P
     error TEXT       the client ended in the middle of a request ("error
                      short request HEX", with what had come), a request
                      too long, a target that cannot be reached...
@@ -130,13 +149,23 @@ DEFAULT_REPLY = {
     "socks5": bytes.fromhex("05000001000000000000"),
     "http": b"HTTP/1.1 200 Connection established\r\n\r\n",
 }
-HEX_OPTIONS = {"reply", "method", "auth", "after"}
+HEX_OPTIONS = {"reply", "method", "auth", "after", "first", "second"}
 NUMBER_OPTIONS = {"closeafter", "delay"}
-FLAG_OPTIONS = {"dribble"}
+FLAG_OPTIONS = {"dribble", "anyaddr"}
+BIND_OPTIONS = ("first=", "second=", "anyaddr")
+COMMAND_BIND = 2
 
 
 class ClientGone(Exception):
     """The client connection ended, or the proxy closed it."""
+
+
+def bind_reply(kind: str, host: str, port: int) -> bytes:
+    """A granting BIND reply that names host and port."""
+    address, port_bytes = socket.inet_aton(host), port.to_bytes(2, "big")
+    if kind == "socks4":
+        return b"\x00\x5a" + port_bytes + address
+    return b"\x05\x00\x00\x01" + address + port_bytes
 
 
 def parse_target(text: str) -> tuple[str, int]:
@@ -167,6 +196,9 @@ class Script:
         self.after = b""
         self.target: tuple[str, int] | None = None
         self.dribble = False
+        self.first: bytes | None = None
+        self.second: bytes | None = None
+        self.anyaddr = False
         self.closeafter: int | None = None
         self.delay = 0
         for token in tokens:
@@ -178,14 +210,17 @@ class Script:
             elif eq and name == "connect":
                 self.target = parse_target(value)
             elif not eq and name in FLAG_OPTIONS:
-                self.dribble = True
+                setattr(self, name, True)
             else:
                 raise CommandError(f"unknown or bad option {token!r}")
         if kind != "socks5" and any(t.startswith(("method=", "auth=")) for t in tokens):
             raise CommandError("method= and auth= are for socks5 only")
+        if kind == "http" and any(t.startswith(BIND_OPTIONS) for t in tokens):
+            raise CommandError("first=, second= and anyaddr are for socks4 and socks5 only")
 
-    def grants(self) -> bool:
-        reply = self.reply
+    def grants(self, reply: bytes | None = None) -> bool:
+        if reply is None:
+            reply = self.reply
         if len(reply) < 2:
             return False
         if self.kind == "socks4":
@@ -353,9 +388,9 @@ class ProxyLink(pd.PeerLink):
              "http": self._read_http}[script.kind]()
             self._reply(script, b"")
         if script.kind == "socks4":
-            self._read_socks4()
+            request = self._read_socks4()
         elif script.kind == "http":
-            self._read_http()
+            request = self._read_http()
         else:
             self._read_socks5_greeting()
             chosen = script.method[1] if len(script.method) >= 2 else None
@@ -364,7 +399,10 @@ class ProxyLink(pd.PeerLink):
                 self._read_socks5_login()
                 ok = len(script.auth) >= 2 and script.auth[1] == 0
                 self._reply(script, script.auth, refused=not ok)
-            self._read_socks5_request()
+            request = self._read_socks5_request()
+        if script.kind != "http" and request[1] == COMMAND_BIND:
+            self._serve_bind(script)
+            return
         target = self._open_target(script.target) if script.target else None
         try:
             self._reply(script, script.reply + script.after, refused=not script.grants())
@@ -375,6 +413,48 @@ class ProxyLink(pd.PeerLink):
         finally:
             if target is not None:
                 target.close()
+
+    def _serve_bind(self, script: Script) -> None:
+        listener = socket.create_server((pd.HOST, 0))
+        try:
+            port = listener.getsockname()[1]
+            self._emit(f"bound {port}")
+            first = script.first
+            if first is None:
+                first = bind_reply(script.kind, "0.0.0.0" if script.anyaddr else pd.HOST, port)
+            self._reply(script, first, refused=not script.grants(first))
+            incoming, (host, peer_port) = self._await_incoming(listener)
+        finally:
+            listener.close()
+        try:
+            incoming.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+            incoming.settimeout(SEND_TIMEOUT)
+            self._emit(f"incoming {host}:{peer_port}")
+            second = script.second if script.second is not None else bind_reply(script.kind, host, peer_port)
+            self._reply(script, second + script.after, refused=not script.grants(second))
+            self._relay(incoming)
+        finally:
+            incoming.close()
+
+    def _await_incoming(self, listener: socket.socket) -> tuple[socket.socket, tuple[str, int]]:
+        """The one connection to the BIND listener; what the client sends
+        meanwhile is kept for it."""
+        client = self._sock
+        deadline = time.monotonic() + SCRIPT_WAIT
+        while not self._quit() and self._open:
+            if time.monotonic() > deadline:
+                self._emit("error no incoming connection came")
+                break
+            for sock in select.select([listener, client], [], [], POLL)[0]:
+                if sock is listener:
+                    return listener.accept()
+                data = client.recv(RECV_SIZE)
+                if not data:
+                    raise ClientGone
+                self._buf += data
+        self._begin_close()
+        self._drain()
+        raise ClientGone
 
     def _open_target(self, addr: tuple[str, int]) -> socket.socket:
         try:

@@ -182,6 +182,13 @@ class LifeCycleTest(unittest.TestCase):
 
 
 class ClientBytesTest(ServerTestCase):
+    def test_the_key_stays_out_of_the_log(self):
+        self.open()
+        with open(os.path.join(_tmp.name, "log"), encoding="ascii", errors="replace") as f:
+            log = f.read()
+        self.assertIn("listen greet (key) crc", log)
+        self.assertNotIn(KEY.hex(), log)
+
     def test_messages_reported(self):
         ctl, client = self.open()
         one = nw.message_to_frames(WORDS, b"\x01\x02", KEY, seq_start=1, msg_id=7,
@@ -305,6 +312,19 @@ class ServerBytesTest(ServerTestCase):
         self.assertEqual(struct.unpack_from("<i", frames[1], 12)[0], 1)
         self.ok(ctl, f"notify {WORDS_TEXT} -")
         self.assertEqual((client.messages(1)[0].seq), 10)
+
+    def test_dup_repeats_one_frame(self):
+        ctl, client = self.open()
+        self.ok(ctl, f"reply 7 {WORDS_TEXT} {BIG.hex()} dup=2")
+        frames = client.frames(4)
+        self.assertEqual([(f.type, f.seq, f.msg_id, f.piece_index, f.last) for f in map(nw.parse_frame, frames)],
+                         [(2, 1, 7, 1, False), (2, 2, 7, 2, False), (2, 2, 7, 2, False), (2, 3, 7, 3, True)])
+        self.assertEqual(frames[1], frames[2])
+        for bad in ("dup=4", "dup=0", "dup=2 drop=1", "dup=1 swap"):
+            with self.subTest(bad):
+                self.assertRegex(ctl.cmd(f"reply 7 {WORDS_TEXT} {BIG.hex()} {bad}"), "^fail ")
+        self.ok(ctl, f"notify {WORDS_TEXT} -")
+        self.assertEqual(client.messages(1)[0].seq, 4, "refused commands use up no number")
 
     def test_hand_made_bytes(self):
         ctl, client = self.open()

@@ -119,6 +119,20 @@ def socks4_request(port: int, user: bytes = b"ruvo", host: bytes | None = None) 
     return struct.pack(">BBH4s", 4, 1, port, bytes([0, 0, 0, 1])) + user + b"\0" + host + b"\0"
 
 
+def socks4_bind(port: int, host: str = LOCAL) -> bytes:
+    return struct.pack(">BBH4s", 4, 2, port, socket.inet_aton(host)) + b"ruvo\0"
+
+
+def socks5_bind(port: int, host: str = LOCAL) -> bytes:
+    return b"\x05\x02\x00\x01" + socket.inet_aton(host) + struct.pack(">H", port)
+
+
+def bound_address(reply: bytes, socks4: bool) -> tuple[str, int]:
+    if socks4:
+        return socket.inet_ntoa(reply[4:8]), struct.unpack(">H", reply[2:4])[0]
+    return socket.inet_ntoa(reply[4:8]), struct.unpack(">H", reply[8:10])[0]
+
+
 def socks5_request(port: int, domain: bytes | None = None) -> bytes:
     if domain is None:
         return b"\x05\x01\x00\x01" + socket.inet_aton(LOCAL) + struct.pack(">H", port)
@@ -199,6 +213,47 @@ class RealProxyTests(unittest.TestCase):
         sock.sendall(socks5_request(self.echo.port, domain))
         self.assertEqual(socks5_reply(sock)[:2], b"\x05\x00")
         return sock
+
+    def test_dante_bind_both_versions(self) -> None:
+        for version, peer in ((4, LOCAL), (4, "0.0.0.0"), (5, LOCAL), (5, "0.0.0.0")):
+            with self.subTest(version=version, peer=peer), connect(self.port("DANTE_PORT")) as sock:
+                if version == 4:
+                    sock.sendall(socks4_bind(0, peer))
+                    first = exact(sock, 8)
+                    self.assertEqual(first[:2], b"\x00\x5a")
+                else:
+                    sock.sendall(b"\x05\x01\x00")
+                    self.assertEqual(exact(sock, 2), b"\x05\x00")
+                    sock.sendall(socks5_bind(0, peer))
+                    first = socks5_reply(sock)
+                    self.assertEqual(first[:4], b"\x05\x00\x00\x01")
+                address = bound_address(first, version == 4)
+                self.assertEqual(address[0], LOCAL)
+                with socket.create_connection(address, timeout=TIMEOUT) as peer_sock:
+                    second = exact(sock, 8) if version == 4 else socks5_reply(sock)
+                    self.assertEqual(second[1], 0x5A if version == 4 else 0)
+                    self.assertEqual(bound_address(second, version == 4), peer_sock.getsockname())
+                    peer_sock.sendall(b"to client")
+                    self.assertEqual(exact(sock, 9), b"to client")
+                    sock.sendall(b"to peer")
+                    self.assertEqual(exact(peer_sock, 7), b"to peer")
+
+    def test_dante_refuses_an_incoming_connection_from_another_peer(self) -> None:
+        """A BIND names the host whose connection is expected; a connection
+        from elsewhere gets a refusing second reply."""
+        for version in (4, 5):
+            with self.subTest(version=version), connect(self.port("DANTE_PORT")) as sock:
+                if version == 4:
+                    sock.sendall(socks4_bind(0, "10.1.2.3"))
+                    first = exact(sock, 8)
+                else:
+                    sock.sendall(b"\x05\x01\x00")
+                    self.assertEqual(exact(sock, 2), b"\x05\x00")
+                    sock.sendall(socks5_bind(0, "10.1.2.3"))
+                    first = socks5_reply(sock)
+                with socket.create_connection(bound_address(first, version == 4), timeout=TIMEOUT):
+                    second = exact(sock, 8) if version == 4 else socks5_reply(sock)
+                    self.assertNotEqual(second[1], 0x5A if version == 4 else 0)
 
     def bad_login(self, name: str) -> bytes:
         """The status a wrong password gets; the proxy then closes."""
@@ -407,9 +462,55 @@ class ScriptProxyTests(unittest.TestCase):
         assert_echoes(self, sock)
         self.assertEqual(self.control.wait("closed"), "closed")
 
+    def bind(self, script: str, request: bytes) -> tuple[socket.socket, int]:
+        """A client that sent a BIND request, and the port the proxy listens on."""
+        self.assertEqual(self.control.cmd(f"script {script}"), "ok")
+        sock = self.client()
+        if script.startswith("socks5"):
+            sock.sendall(b"\x05\x01\x00")
+            self.assertEqual(exact(sock, 2), b"\x05\x00")
+        sock.sendall(request)
+        port = int(self.control.wait("bound ").split()[1])
+        return sock, port
+
+    def test_socks4_bind_relays_the_incoming_connection(self) -> None:
+        sock, port = self.bind("socks4 after=cafe", socks4_bind(0))
+        self.assertEqual(exact(sock, 8), b"\x00\x5a" + struct.pack(">H", port) + socket.inet_aton(LOCAL))
+        sock.sendall(b"early")
+        with socket.create_connection((LOCAL, port), timeout=TIMEOUT) as peer:
+            host, peer_port = peer.getsockname()
+            self.assertEqual(self.control.wait("incoming "), f"incoming {host}:{peer_port}")
+            self.assertEqual(exact(sock, 10), b"\x00\x5a" + struct.pack(">H", peer_port)
+                             + socket.inet_aton(host) + b"\xca\xfe")
+            self.assertEqual(exact(peer, 5), b"early")
+            peer.sendall(b"back")
+            self.assertEqual(exact(sock, 4), b"back")
+        self.assertEqual(self.control.requests(1), [socks4_bind(0)])
+
+    def test_socks5_bind_scripted_replies(self) -> None:
+        second = "050000030468657265" + "0050"
+        sock, port = self.bind(f"socks5 anyaddr second={second} dribble", socks5_bind(21))
+        self.assertEqual(socks5_reply(sock), b"\x05\x00\x00\x01" + bytes(4) + struct.pack(">H", port))
+        with socket.create_connection((LOCAL, port), timeout=TIMEOUT):
+            self.assertEqual(socks5_reply(sock), bytes.fromhex(second))
+
+    def test_bind_refusals_close(self) -> None:
+        sock, _ = self.bind("socks4 first=005b000000000000", socks4_bind(0))
+        self.assertEqual(exact(sock, 8), bytes.fromhex("005b000000000000"))
+        self.assertTrue(at_eof(sock))
+        self.control = Control(self.addr)
+        self.addCleanup(self.control.close)
+        self.port = int(self.control.cmd("listen").split()[1])
+        sock, port = self.bind("socks5 second=05010001000000000000", socks5_bind(0))
+        socks5_reply(sock)
+        with socket.create_connection((LOCAL, port), timeout=TIMEOUT):
+            self.assertEqual(socks5_reply(sock), bytes.fromhex("05010001000000000000"))
+            self.assertTrue(at_eof(sock))
+
     def test_bad_scripts_fail(self) -> None:
         for line in ("script ftp", "script http connect=10.0.0.1:80", "script socks4 method=0500",
-                     "script socks5 reply=zz", "script http nosuch"):
+                     "script socks5 reply=zz", "script http nosuch", "script http anyaddr",
+                     "script http second=00"):
             self.assertTrue(self.control.cmd(line).startswith("fail "), line)
 
 

@@ -11,8 +11,9 @@ enum TickerFlags
 };
 
 // A box in a host window through which items (mark-up strings, paints or
-// images) scroll one at a time, left or up, a pixel a step.
-class IWispTextScrollBar : public IWispBase
+// images) scroll one at a time, left or up, a pixel a step. The host
+// window's paint draws it as a control, as it draws animations.
+class IWispTextScrollBar : public IWispBase, public IWispBaseCtrl
 {
 public:
     // Intervals in the library's timer units, rounded up to multiples of 10.

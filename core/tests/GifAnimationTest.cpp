@@ -2,6 +2,8 @@
 
 #include "DibSurface.h"
 
+#include <PixelCanvas.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -734,5 +736,57 @@ TEST_F(GifAnimationTest, FrameDelaysByIndexOrCurrent)
     EXPECT_EQ(m_animation.SetFrameDelay(0, 33), 1);
     EXPECT_EQ(m_animation.GetFrameDelay(0), 33);
     EXPECT_EQ(m_animation.GetFrameDelay(2), -1);
+}
+}
+
+// ---- The transparency-mask blit ----------------------------------------------
+
+namespace
+{
+TEST(TransparentMaskBlt, LeavesTheTransparentColourOutAndCopiesTheRest)
+{
+    const COLORREF key = RGB(255, 0, 255);
+    CPixelCanvas source(4, 2);
+    const COLORREF row0[4] = {RGB(200, 10, 10), key, RGB(10, 10, 200), RGB(1, 2, 3)};
+    const COLORREF row1[4] = {key, RGB(255, 255, 255), key, RGB(0, 0, 0)};
+    for (int x = 0; x < 4; ++x)
+    {
+        source.Set(x, 0, row0[x]);
+        source.Set(x, 1, row1[x]);
+    }
+    // Colours one below the key in a channel are not the key.
+    source.Set(3, 0, RGB(254, 0, 255));
+
+    struct Case
+    {
+        const char* name;
+        int x, y, width, height, sourceX, sourceY;
+    } cases[] = {
+        {"the whole source at the corner", 0, 0, 4, 2, 0, 0},
+        {"a part of it, placed inside", 2, 1, 3, 1, 1, 0},
+    };
+    const COLORREF background = RGB(0, 128, 0);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CPixelCanvas target(6, 3);
+        target.Fill(background);
+        ASSERT_TRUE(TransparentMaskBlt(target.Dc(), c.x, c.y, c.width, c.height, source.Dc(), c.sourceX, c.sourceY,
+                                       key));
+        for (int y = 0; y < 3; ++y)
+        {
+            for (int x = 0; x < 6; ++x)
+            {
+                COLORREF expected = background;
+                const int sx = x - c.x + c.sourceX;
+                const int sy = y - c.y + c.sourceY;
+                if (x >= c.x && x < c.x + c.width && y >= c.y && y < c.y + c.height && source.At(sx, sy) != key)
+                    expected = source.At(sx, sy);
+                EXPECT_EQ(expected, target.At(x, y)) << "at " << x << "," << y;
+            }
+        }
+    }
+    CPixelCanvas target(2, 2);
+    EXPECT_FALSE(TransparentMaskBlt(target.Dc(), 0, 0, 0, 2, source.Dc(), 0, 0, key)) << "nothing to copy";
 }
 }

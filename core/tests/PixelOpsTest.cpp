@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <climits>
 #include <cstring>
 #include <random>
@@ -378,6 +380,62 @@ TEST(PixelOps, PremultiplyPixel)
         {"alpha 254", 0xFEFFFFFF, 0xFEFDFDFD},
         {"alpha 1", 0x01FFFFFF, 0x01000000},
     });
+}
+
+// Source-over with per-pixel alpha, as AlphaBlend does it: src + dst x (255 - a) / 255, rounded.
+DWORD BlendOver(DWORD source, DWORD destination)
+{
+    const DWORD alpha = source >> 24;
+    DWORD result = 0;
+    for (int shift = 0; shift < 32; shift += 8)
+    {
+        const DWORD s = (source >> shift) & 0xFF;
+        const DWORD d = (destination >> shift) & 0xFF;
+        result |= std::min<DWORD>(255, s + (d * (255 - alpha) + 127) / 255) << shift;
+    }
+    return result;
+}
+
+TEST(PixelOps, ABlendNeutralBackdropBlendsBackIntoWhatItWas)
+{
+    struct Case
+    {
+        const char* name;
+        DWORD pixel;
+        DWORD neutral;
+    } cases[] = {
+        {"colour without alpha, as GDI draws it", 0x001E28A0, 0xFF1E28A0},
+        {"black without alpha", 0x00000000, 0x00000000},
+        {"opaque", 0xFF102030, 0xFF102030},
+        {"partly transparent", 0x80402010, 0x00000000},
+        {"almost transparent", 0x01010101, 0x00000000},
+    };
+    for (const Case& c : cases)
+    {
+        DWORD pixel = c.pixel;
+        MakeBlendNeutral(&pixel, 4);
+        EXPECT_EQ(c.neutral, pixel) << c.name;
+        // Put back over the pixel it was copied from, its colour comes out as it was.
+        EXPECT_EQ(c.pixel & 0xFFFFFF, BlendOver(pixel, c.pixel) & 0xFFFFFF) << c.name;
+    }
+    Pixels pixels = {0x00102030, 0x00102030, 0x80102030};
+    MakeBlendNeutral(pixels.data(), 10);
+    EXPECT_EQ((Pixels{0x00102030, 0x00102030, 0x80102030}), pixels) << "not a multiple of 4";
+    MakeBlendNeutral(pixels.data(), 8);
+    EXPECT_EQ((Pixels{0xFF102030, 0xFF102030, 0x80102030}), pixels) << "two pixels";
+    MakeBlendNeutral(nullptr, 8);
+}
+
+TEST(PixelOps, KeyOutToAlphaClearsTheKeyAndMakesTheRestOpaque)
+{
+    Pixels pixels = {0x00FF00FF, 0x80FF00FF, 0x00FF00FE, 0x12345678, 0xFF00FF00};
+    KeyOutToAlpha(pixels.data(), 20, 0x00FF00FF);
+    EXPECT_EQ((Pixels{0, 0, 0xFFFF00FE, 0xFF345678, 0xFF00FF00}), pixels);
+    Pixels tail = {0x00FF00FF, 0x00FF00FF};
+    KeyOutToAlpha(tail.data(), 6, 0xFFFF00FF);
+    EXPECT_EQ((Pixels{0x00FF00FF, 0x00FF00FF}), tail) << "not a multiple of 4";
+    KeyOutToAlpha(tail.data(), 8, 0xFFFF00FF);
+    EXPECT_EQ((Pixels{0, 0}), tail) << "the key's own alpha byte does not count";
 }
 
 struct GridCase

@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <initializer_list>
+#include <utility>
 #include <vector>
 
 namespace
@@ -74,10 +75,6 @@ protected:
         m_hHost = CreateWindowExA(0, "WispAnimationTestHost", "", WS_POPUP, 0, 0, CLIENT_WIDTH, CLIENT_HEIGHT,
                                   nullptr, nullptr, nullptr, nullptr);
         ASSERT_NE(nullptr, m_hHost);
-        // Snapshots are drawn where the window was last painted: the whole client area after one paint.
-        IWispAnimation* first = Animation(0, 0, 1, 1);
-        Paint();
-        m_factory->ReleaseObject(first);
         g_hostMessages.clear();
     }
     void TearDown() override
@@ -311,6 +308,154 @@ TEST_F(WispAnimationTest, FadesStepByStepEveryOtherTickAndEndsAtTheNextPaint)
     }
 }
 
+// A fade and a zoom start from a snapshot of the children, taken when they
+// are asked for: whatever window of the program was painted last (here a
+// small dialog), the snapshot holds the whole animation.
+TEST_F(WispAnimationTest, SnapshotsHoldTheWholeAnimationWhicheverWindowWasPaintedLast)
+{
+    HWND dialog = CreateWindowExA(0, "WispAnimationTestHost", "", WS_POPUP, 0, 0, 20, 20, nullptr, nullptr,
+                                  nullptr, nullptr);
+    ASSERT_NE(nullptr, dialog);
+    IWispAnimation* mark = m_factory->CreateAnimation();
+    ASSERT_EQ(1, mark->Create(dialog, 0, 0, 5, 5));
+    CPixelCanvas dialogCanvas(20, 20);
+    struct Case
+    {
+        const char* name;
+        int zoom;
+        int green;      // the green channel far from the dialog's corner after one step
+    };
+    const Case cases[] = {{"fade in", 0, 85}, {"zoom", 1, 255}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        IWispAnimation* board = Picture(0, 0, CLIENT_WIDTH, CLIENT_HEIGHT, GREEN);
+        if (!c.zoom)
+            board->Fade(0, 0);
+        SendMessageA(dialog, WM_PAINT, reinterpret_cast<WPARAM>(dialogCanvas.Dc()), 0);
+        if (c.zoom)
+            ASSERT_EQ(1, board->Zoom(1, 0, nullptr, 1));
+        else
+            ASSERT_EQ(1, board->Fade(1, 3));
+        Tick(c.zoom ? 3 : 2);
+        Paint();
+        EXPECT_LE(std::abs(c.green - Channel(At(150, 100), 8)), 1) << std::hex << At(150, 100);
+        EXPECT_LE(std::abs(c.green - Channel(At(5, 5), 8)), 1) << std::hex << At(5, 5);
+        m_factory->ReleaseObject(board);
+    }
+    DestroyWindow(dialog);
+}
+
+// What is not in the client area is never drawn, yet its movements end.
+TEST_F(WispAnimationTest, AnAnimationOutsideTheClientAreaStillRaisesItsEndEvents)
+{
+    IWispAnimation* away = Picture(CLIENT_WIDTH + 50, 10, 10, 10, RED);
+    Listen(away, {wisp_ui::EVENT_MOVEEND, wisp_ui::EVENT_ZOOMEND, wisp_ui::EVENT_FADEEND});
+    ASSERT_EQ(1, away->MoveTo(CLIENT_WIDTH + 80, 10, 2, 1));
+    Tick(2);
+    Paint();    // the window is painted for the rest of what it shows
+    EXPECT_EQ(std::vector<int>{wisp_ui::EVENT_MOVEEND}, PumpEvents()) << "at the paint";
+    EXPECT_EQ(0, away->GetRunningFlags());
+
+    // Nothing else of the window needs a paint: the library's tick brings the end.
+    ASSERT_EQ(1, away->Zoom(1, 0, nullptr, 1));
+    Tick(3);
+    EXPECT_TRUE(PumpEvents().empty()) << "not before the tick after the end";
+    Tick(1);
+    EXPECT_EQ(std::vector<int>{wisp_ui::EVENT_ZOOMEND}, PumpEvents());
+    ASSERT_EQ(1, away->Zoom(0, 0, nullptr, 0));
+    EXPECT_EQ(wisp_ui::ANIM_RUNNING_ZOOM, away->GetRunningFlags()) << "until its event, as on the screen";
+    EXPECT_EQ(0, away->Zoom(1, 0, nullptr, 1)) << "a zoom in while the zoom back has not ended";
+    Tick(1);
+    EXPECT_EQ(std::vector<int>{wisp_ui::EVENT_ZOOMEND}, PumpEvents());
+    EXPECT_EQ(0, away->GetRunningFlags());
+    ASSERT_EQ(1, away->Fade(0, 1));
+    Tick(3);
+    EXPECT_EQ(std::vector<int>{wisp_ui::EVENT_FADEEND}, PumpEvents());
+}
+
+// The game's time bar: a zoom that grows the bar to its full length in 250
+// steps; at its end event the game zooms it back at once (a reset) and asks
+// for the next zoom, which is refused while the reset has not ended; the
+// reset's own end event then finds the zoom stopped, raises the board and
+// starts the next zoom. The board window is painted after every step.
+struct CTimeBarDriver
+{
+    IWispAnimation* bar = nullptr;
+    RECT target = {};
+    int rises = 0;
+    std::vector<std::pair<int, int>> restarts;  // what Zoom back and Zoom in answered
+
+    int OnFull(IWispBase*, int)
+    {
+        if (!(bar->GetRunningFlags() & wisp_ui::ANIM_RUNNING_ZOOM))
+            ++rises;
+        const int back = bar->Zoom(0, 0, nullptr, 0);
+        const int in = bar->Zoom(1, 0, &target, 250);
+        restarts.push_back({back, in});
+        return 0;
+    }
+};
+
+TEST_F(WispAnimationTest, TheTimeBarGrowsResetsAndGrowsAgainCycleAfterCycle)
+{
+    HWND board = CreateWindowExA(0, "WispAnimationTestHost", "", WS_POPUP, 0, 0, 770, 708, nullptr, nullptr,
+                                 nullptr, nullptr);
+    ASSERT_NE(nullptr, board);
+    CPixelCanvas canvas(770, 708);
+    const auto paintBoard = [&] { SendMessageA(board, WM_PAINT, reinterpret_cast<WPARAM>(canvas.Dc()), 0); };
+    IWispImage* progress = Image(292, 18, GREEN);
+    CTimeBarDriver driver;
+    driver.bar = m_factory->CreateAnimation();
+    ASSERT_EQ(1, driver.bar->Create(board, 366, 659, 5, 18));
+    wisp_ui::IWispString* sprite = m_factory->CreateString();
+    ASSERT_EQ(1, sprite->SetText("/p=%d/", progress->GetId()));
+    ASSERT_EQ(1, driver.bar->AddChild(sprite->GetId(), 0, 0));
+    wisp_ui::WispSetDelegate(driver.bar, wisp_ui::EVENT_ZOOMEND, 0, &driver, &CTimeBarDriver::OnFull);
+    driver.target = RECT{366, 659, 366 + 292, 659 + 18};
+    EXPECT_EQ(0, driver.bar->Zoom(0, 0, nullptr, 0)) << "nothing to zoom back yet";
+    ASSERT_EQ(1, driver.bar->Zoom(1, 0, &driver.target, 250));
+
+    const RECT start = {366, 659, 371, 677};
+    for (int cycle = 0; cycle < 3; ++cycle)
+    {
+        SCOPED_TRACE(testing::Message() << "cycle " << cycle);
+        for (int step = 1; step <= 250; ++step)
+        {
+            Tick(3);
+            paintBoard();
+            PumpEvents();
+            if (step == 125)
+            {
+                EXPECT_TRUE(HasRect(driver.bar, {366, 659, 366 + 5 + 287 * 125 / 250, 677})) << "half way";
+                EXPECT_EQ(2u * cycle, driver.restarts.size()) << "no end before the end";
+            }
+        }
+        // The last step's paint raised the end: the bar was full and is reset.
+        ASSERT_EQ(2u * cycle + 1, driver.restarts.size());
+        EXPECT_EQ(std::make_pair(1, 0), driver.restarts.back()) << "reset, and the next zoom refused meanwhile";
+        EXPECT_EQ(cycle, driver.rises) << "no rise while the zoom still ran";
+        EXPECT_TRUE(HasRect(driver.bar, start)) << "back to its small size at once";
+        paintBoard();
+        PumpEvents();
+        ASSERT_EQ(2u * cycle + 2, driver.restarts.size()) << "the reset's own end";
+        EXPECT_EQ(std::make_pair(0, 1), driver.restarts.back()) << "nothing to reset, the next zoom accepted";
+        EXPECT_EQ(cycle + 1, driver.rises);
+        EXPECT_EQ(wisp_ui::ANIM_RUNNING_ZOOM, driver.bar->GetRunningFlags());
+    }
+    // At its full length the bar is drawn all the way.
+    for (int step = 1; step < 250; ++step)
+        Tick(3);
+    Tick(3);
+    canvas.FillPixels(0);
+    InvalidateRect(board, nullptr, FALSE);
+    paintBoard();
+    EXPECT_EQ(0xFF00FF00u, canvas.PixelAt(366, 668) | 0xFF000000);
+    EXPECT_EQ(0xFF00FF00u, canvas.PixelAt(366 + 291, 668) | 0xFF000000);
+    EXPECT_EQ(0xFF000000u, canvas.PixelAt(366 + 292, 668) | 0xFF000000);
+    DestroyWindow(board);
+}
+
 TEST_F(WispAnimationTest, AFadeTakesUpTo255Steps)
 {
     IWispAnimation* animation = Picture(0, 0, 10, 10, WHITE);
@@ -508,10 +653,6 @@ TEST_F(WispAnimationTest, TheFrameClockRunsOnTheTickAndFramesCountFromEitherEnd)
 
 TEST_F(WispAnimationTest, TheFrameShownIsItsClipOfTheStrip)
 {
-    wisp_ui::IWispString* probe = m_factory->CreateString();
-    if (!probe)
-        GTEST_SKIP() << "the library makes no mark-up strings yet";
-    m_factory->ReleaseObject(probe);
     // Three columns and two rows of 20 x 20, each of its own colour.
     IWispImage* strip = Image(60, 40, 0);
     const COLORREF colours[6] = {RGB(255, 0, 0), RGB(0, 255, 0), RGB(0, 0, 255),

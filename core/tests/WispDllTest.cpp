@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <type_traits>
+
 namespace
 {
 using wisp_ui::IWispBase;
@@ -103,5 +105,35 @@ TEST(WispDll, TheProgramsPaintsGoThroughTheLibrary)
     RECT update;
     EXPECT_FALSE(GetUpdateRect(window, &update, FALSE));
     DestroyWindow(window);
+}
+}
+
+namespace
+{
+// The class tree of the object model: a ticker is a control of the paint
+// hook, as an animation is.
+TEST(WispDll, TheTickerIsAControlLikeTheAnimation)
+{
+    EXPECT_TRUE((std::is_base_of<wisp_ui::IWispBaseCtrl, wisp_ui::IWispTextScrollBar>::value));
+    EXPECT_TRUE((std::is_base_of<wisp_ui::IWispBaseCtrl, wisp_ui::IWispAnimation>::value));
+    wisp_ui::IWispUI* factory = GetWispUI();
+    ASSERT_NE(nullptr, factory);
+    WNDCLASSA windowClass = {};
+    windowClass.lpfnWndProc = DefWindowProcA;
+    windowClass.lpszClassName = "WispDllTestTickerHost";
+    RegisterClassA(&windowClass);
+    HWND host = CreateWindowExA(0, windowClass.lpszClassName, "", WS_POPUP, 0, 0, 100, 50, nullptr, nullptr,
+                                nullptr, nullptr);
+    wisp_ui::IWispTextScrollBar* ticker = factory->CreateTextScrollBar();
+    wisp_ui::IWispBaseCtrl* control = dynamic_cast<wisp_ui::IWispBaseCtrl*>(ticker);
+    ASSERT_NE(nullptr, control);
+    EXPECT_EQ(nullptr, control->GetRect()) << "not created";
+    ASSERT_EQ(1, ticker->Create(host, 5, 6, 40, 10, 0, 30, 0));
+    const RECT box = {5, 6, 45, 16};
+    ASSERT_NE(nullptr, control->GetRect());
+    EXPECT_TRUE(EqualRect(&box, control->GetRect()));
+    EXPECT_EQ(1, control->GetValue());
+    factory->ReleaseAll();
+    DestroyWindow(host);
 }
 }

@@ -621,10 +621,34 @@ TEST_F(WispImageTest, ColourKeyDrawLeavesTheKeyOut)
     ImageDrawParams params = {};
     params.flags = wisp_ui::DRAW_COLORKEY;
     params.colorKey = RGB(255, 0, 0);
+    // Whole pixels: what is drawn is opaque, what is left out keeps its alpha too.
+    for (int draw = 0; draw < 2; ++draw)
+    {
+        SCOPED_TRACE(draw == 0 ? "first draw" : "drawn again");
+        EXPECT_EQ(1, m_image->Draw(canvas.Dc(), 0, 0, &params));
+        EXPECT_EQ(kBackground, canvas.At(0, 0));
+        EXPECT_EQ(0xFF00FF00u, canvas.At(1, 0));
+        EXPECT_EQ(kBackground, canvas.At(2, 0));
+        canvas.Fill(kBackground);
+    }
+
+    // Scaled, over a background without alpha (a window's pixels as GDI gives them).
+    CCanvas wide(6, 1);
+    wide.Fill(0x000000FF);
+    params.flags |= wisp_ui::DRAW_SIZE;
+    params.width = 6;
+    params.height = 1;
+    EXPECT_EQ(1, m_image->Draw(wide.Dc(), 0, 0, &params));
+    const DWORD expected[6] = {0x000000FF, 0x000000FF, 0xFF00FF00, 0xFF00FF00, 0x000000FF, 0x000000FF};
+    for (int x = 0; x < 6; ++x)
+        EXPECT_EQ(expected[x], wide.At(x, 0)) << "x " << x;
+
+    // A picture changed between draws is drawn as it is now.
+    m_image->SetPixel(0, 0, 0xFFFF00);
+    params.flags = wisp_ui::DRAW_COLORKEY;
     EXPECT_EQ(1, m_image->Draw(canvas.Dc(), 0, 0, &params));
-    EXPECT_EQ(kBackground & 0xFFFFFF, canvas.At(0, 0) & 0xFFFFFF);
-    EXPECT_EQ(0x00FF00u, canvas.At(1, 0) & 0xFFFFFF);
-    EXPECT_EQ(kBackground & 0xFFFFFF, canvas.At(2, 0) & 0xFFFFFF);
+    EXPECT_EQ(0xFFFFFF00u, canvas.At(0, 0));
+    EXPECT_EQ(kBackground, canvas.At(2, 0));
 }
 
 // ---- Rotation ------------------------------------------------------------------

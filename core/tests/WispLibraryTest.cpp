@@ -2,8 +2,13 @@
 // program that links the library itself (so the program is the library's host).
 #include "WispTestObjects.h"
 
+#include <PixelCanvas.h>
 #include <commctrl.h>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -88,6 +93,95 @@ TEST(WispSetUp, MakesTheDefaultFont)
     EXPECT_EQ(GB2312_CHARSET, font.lfCharSet);
     EXPECT_EQ(DRAFT_QUALITY, font.lfQuality);
     EXPECT_STREQ("宋体", font.lfFaceName);
+}
+
+// One character in the default font, black on white, as rows of dark pixels.
+struct Glyph
+{
+    std::vector<std::string> rows;
+
+    int LongestRowRun() const
+    {
+        int longest = 0;
+        for (const std::string& row : rows)
+            longest = std::max(longest, Run(row));
+        return longest;
+    }
+    // Rows holding a horizontal stroke of at least length pixels.
+    int RowsWithRun(int length) const
+    {
+        int n = 0;
+        for (const std::string& row : rows)
+            n += Run(row) >= length;
+        return n;
+    }
+    int LongestColumnRun() const
+    {
+        int longest = 0;
+        for (size_t x = 0; !rows.empty() && x < rows[0].size(); ++x)
+        {
+            std::string column;
+            for (const std::string& row : rows)
+                column += row[x];
+            longest = std::max(longest, Run(column));
+        }
+        return longest;
+    }
+    std::string Picture() const
+    {
+        std::string picture;
+        for (const std::string& row : rows)
+            picture += row + "\n";
+        return picture;
+    }
+    static int Run(const std::string& line)
+    {
+        int longest = 0;
+        int run = 0;
+        for (char pixel : line)
+        {
+            run = pixel == '#' ? run + 1 : 0;
+            longest = std::max(longest, run);
+        }
+        return longest;
+    }
+};
+
+Glyph DrawInDefaultFont(const char* character)
+{
+    const int size = 16;
+    CPixelCanvas canvas(size, size);
+    canvas.Fill(RGB(255, 255, 255));
+    HGDIOBJ old = SelectObject(canvas.Dc(), CWispUI::Instance().GetDefaultFont());
+    SetBkMode(canvas.Dc(), TRANSPARENT);
+    TextOutA(canvas.Dc(), 2, 2, character, lstrlenA(character));
+    SelectObject(canvas.Dc(), old);
+    Glyph glyph;
+    for (int y = 0; y < size; ++y)
+    {
+        std::string row;
+        for (int x = 0; x < size; ++x)
+            row += canvas.At(x, y) == RGB(255, 255, 255) ? '.' : '#';
+        glyph.rows.push_back(row);
+    }
+    return glyph;
+}
+
+// 12 pixels of 宋体 without smoothing must keep its thin strokes: a face that
+// loses them turns 来 into 关 and 中 into 十, and drops 一 and the hyphen.
+TEST(WispSetUp, TheDefaultFontDrawsEveryStrokeOfSmallText)
+{
+    ASSERT_NE(nullptr, GetWispUI());
+    const Glyph come = DrawInDefaultFont("来");
+    EXPECT_GE(come.LongestColumnRun(), 9) << "the stroke down the middle\n" << come.Picture();
+    EXPECT_GE(come.RowsWithRun(7), 2) << "two long bars\n" << come.Picture();
+    const Glyph middle = DrawInDefaultFont("中");
+    EXPECT_GE(middle.LongestColumnRun(), 9) << "the stroke down the middle\n" << middle.Picture();
+    EXPECT_GE(middle.RowsWithRun(7), 2) << "the box's top and bottom\n" << middle.Picture();
+    const Glyph one = DrawInDefaultFont("一");
+    EXPECT_GE(one.LongestRowRun(), 9) << one.Picture();
+    const Glyph hyphen = DrawInDefaultFont("-");
+    EXPECT_GE(hyphen.LongestRowRun(), 3) << hyphen.Picture();
 }
 
 __attribute__((noinline)) const void* ImportedBeginPaint()

@@ -78,8 +78,6 @@ protected:
         m_hHost = CreateWindowExA(0, "WispPaintTestHost", "", WS_POPUP | WS_VISIBLE, 0, 0, 400, 300, nullptr,
                                   nullptr, nullptr, nullptr);
         ASSERT_NE(nullptr, m_hHost);
-        // After a paint the region being painted is the whole client area.
-        RedrawWindow(m_hHost, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
     }
     void TearDown() override
     {
@@ -116,6 +114,22 @@ TEST_F(WispPaintTest, AnAutomaticPaintTakesTheSizeOfItsChildren)
     EXPECT_EQ(1, paint->AddChild(Id(Paint(0, 40, 12)), 0, 30));
     EXPECT_EQ(40, paint->GetWidth());
     EXPECT_EQ(42, paint->GetHeight());
+
+    // A string child counts with its laid-out size, and the paint follows it
+    // when the string's text changes and the child is set again.
+    IWispPaint* texts = Paint(1, 0, 0);
+    EXPECT_EQ(1, texts->AddChild(Id(Image(30, 20, 0xFF102030)), 5, 5));
+    wisp_ui::IWispString* text = m_factory->CreateString();
+    ASSERT_EQ(1, text->SetText("WWWWWWWW"));
+    ASSERT_GT(text->GetWidth(), 35);
+    EXPECT_EQ(1, texts->AddChild(Id(text), 0, 30));
+    EXPECT_EQ(text->GetWidth(), texts->GetWidth());
+    EXPECT_EQ(30 + text->GetHeight(), texts->GetHeight());
+    EXPECT_EQ(texts->GetWidth() * texts->GetHeight() * 4, texts->GetByteSize()) << "the surface follows";
+    ASSERT_EQ(1, text->SetText("W"));
+    EXPECT_EQ(1, texts->SetChild(Id(text), 0, 30, 1, 0));
+    EXPECT_EQ(35, texts->GetWidth()) << "the image is the wider child now";
+    EXPECT_EQ(30 + text->GetHeight(), texts->GetHeight());
 
     IWispPaint* fixed = Paint(1, 50, 60);
     fixed->AddChild(Id(Image(300, 300, 0xFF000000)), 0, 0);
@@ -198,8 +212,16 @@ TEST_F(WispPaintTest, APaintOutsideTheRegionBeingPaintedDrawsNothingAndRaisesNoE
     listener.paint = paint;
     wisp_ui::WispSetDelegate(paint, wisp_ui::EVENT_PAINT, 0, &listener, &CPaintListener::OnPaint);
     Target target(16, 16, 0);
-    EXPECT_EQ(0, paint->Draw(target.dc, 1000, 1000, m_hHost, nullptr, -1));
+    int drawn = -1;
+    g_whilePainting = [&] { drawn = paint->Draw(target.dc, 1000, 1000, m_hHost, nullptr, -1); };
+    RedrawWindow(m_hHost, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    EXPECT_EQ(0, drawn) << "during a paint of the host, away from what it paints";
     EXPECT_EQ(0, listener.calls);
+    g_whilePainting = nullptr;
+    // Outside a paint of its window the paint's whole area counts.
+    EXPECT_EQ(1, paint->Draw(target.dc, 1000, 1000, m_hHost, nullptr, -1));
+    EXPECT_EQ(1, listener.calls);
+    listener.calls = 0;
     EXPECT_EQ(1, paint->Draw(target.dc, 3, 4, m_hHost, nullptr, -1));
     EXPECT_EQ(1, listener.calls);
     EXPECT_EQ(target.dc, listener.dc) << "without a surface the event draws on the target";
@@ -254,7 +276,7 @@ TEST_F(WispPaintTest, TheSurfaceGoesOnByCopyPerPixelAlphaOrConstantAlpha)
     const Case cases[] = {
         {-1, 128, 127},        // copied as it is
         {0x10080, 64, 191},    // constant 128 only: src / 2 + dst / 2
-        {128, 64, 255},        // constant 128 times the pixel's own alpha
+        {128, 64, 191},        // constant 128 times the pixel's own alpha, over the target as it was
     };
     for (const Case& c : cases)
     {
@@ -270,6 +292,83 @@ TEST_F(WispPaintTest, TheSurfaceGoesOnByCopyPerPixelAlphaOrConstantAlpha)
     }
 }
 
+// Blended per pixel, a surface puts back the background it copied: that
+// background must come out as it was, only the children blend over it.
+TEST_F(WispPaintTest, APerPixelBlendLeavesTheBackgroundAsItWasWhereNoChildCovers)
+{
+    const DWORD backgrounds[] = {0x001EA028, 0x001E3CDC, 0xFF1EA028};  // as GDI leaves them, and opaque
+    for (DWORD background : backgrounds)
+    {
+        for (int alpha : {255, 128, 0})
+        {
+            SCOPED_TRACE(testing::Message() << std::hex << background << std::dec << " at alpha " << alpha);
+            IWispPaint* paint = Paint(1, 4, 1);
+            paint->AddChild(Id(Image(1, 1, 0xFFFF0000)), 0, 0);
+            Target target(4, 1, background);
+            EXPECT_EQ(1, paint->Draw(target.dc, 0, 0, m_hHost, nullptr, alpha));
+            for (int x = 1; x < 4; ++x)
+                EXPECT_EQ(background & 0xFFFFFF, target.At(x, 0) & 0xFFFFFF) << "x " << x;
+            const DWORD red = target.At(0, 0);
+            EXPECT_LE(std::abs(255 * alpha / 255 + Channel(background, 16) * (255 - alpha) / 255 - Channel(red, 16)), 2)
+                << std::hex << red;
+            m_factory->ReleaseObject(paint);
+        }
+    }
+}
+
+// The host's client area is 400 wide: first drawn at x = 370, only the
+// paint's first 30 columns are visible; afterwards all of it is.
+TEST_F(WispPaintTest, ASurfaceKeepsThePaintsSizeAfterAClippedFirstDraw)
+{
+    IWispPaint* paint = Paint(1, 40, 10);
+    paint->AddChild(Id(Image(30, 10, 0xFFFF0000)), 0, 0);
+    paint->AddChild(Id(Image(10, 10, 0xFF00FF00)), 30, 0);
+    Target target(420, 10, 0xFF000000);
+    EXPECT_EQ(1, paint->Draw(target.dc, 370, 0, m_hHost, nullptr, -1));
+    EXPECT_EQ(0xFFFF0000u, target.At(370, 5));
+    EXPECT_EQ(0xFFFF0000u, target.At(399, 5)) << "the visible part in its place";
+    EXPECT_EQ(0xFF000000u, target.At(400, 5)) << "outside the client area";
+
+    target.Refill(0xFF000000);
+    EXPECT_EQ(1, paint->Draw(target.dc, 0, 0, m_hHost, nullptr, -1));
+    for (int x = 0; x < 40; ++x)
+        EXPECT_EQ(x < 30 ? 0xFFFF0000u : 0xFF00FF00u, target.At(x, 5)) << "x " << x;
+    EXPECT_EQ(0xFF000000u, target.At(40, 5));
+
+    // Clipped on its left: the part that shows is the paint's right end.
+    target.Refill(0xFF000000);
+    const RECT clip = {100, 0, 200, 10};
+    EXPECT_EQ(1, paint->Draw(target.dc, -20, 0, m_hHost, &clip, -1));
+    EXPECT_EQ(0xFFFF0000u, target.At(0, 5)) << "the clip's left edge";
+    EXPECT_EQ(0xFFFF0000u, target.At(9, 5));
+    EXPECT_EQ(0xFF00FF00u, target.At(10, 5));
+    EXPECT_EQ(0xFF00FF00u, target.At(19, 5));
+    EXPECT_EQ(0xFF000000u, target.At(20, 5));
+}
+
+// A paint drawn inside itself would draw for ever.
+TEST_F(WispPaintTest, APaintIsNeverItsOwnChildNorItsChildsChild)
+{
+    IWispPaint* outer = Paint(0, 0, 0);
+    IWispPaint* middle = Paint(0, 0, 0);
+    IWispPaint* inner = Paint(1, 5, 5);
+    EXPECT_EQ(0, outer->AddChild(Id(outer), 0, 0)) << "itself";
+    EXPECT_EQ(1, outer->AddChild(Id(middle), 0, 0));
+    EXPECT_EQ(1, middle->AddChild(Id(inner), 1, 1));
+    EXPECT_EQ(0, inner->AddChild(Id(outer), 0, 0)) << "a cycle through two paints";
+    EXPECT_EQ(0, middle->AddChild(Id(outer), 0, 0)) << "a cycle through one";
+    EXPECT_EQ(1, outer->AddChild(Id(inner), 2, 2)) << "a paint may be a child twice over";
+    EXPECT_EQ(0, inner->GetChildCount());
+
+    IWispPaint* copy = Paint(0, 0, 0);
+    copy->AddChild(Id(outer), 0, 0);
+    EXPECT_EQ(0, outer->CopyFrom(copy)) << "the copy's children would hold the paint itself";
+    EXPECT_EQ(2, outer->GetChildCount()) << "unchanged";
+
+    Target target(20, 20, 0);
+    EXPECT_EQ(1, outer->Draw(target.dc, 0, 0, m_hHost, nullptr, -1)) << "drawn, and done";
+}
+
 TEST_F(WispPaintTest, ImagesAreDrawnOnlyWhereTheWindowIsBeingPainted)
 {
     IWispPaint* paint = Paint(0, 0, 0);
@@ -277,6 +376,7 @@ TEST_F(WispPaintTest, ImagesAreDrawnOnlyWhereTheWindowIsBeingPainted)
     Target target(40, 40, 0);
     int drawn = -1;
     g_whilePainting = [&] { drawn = paint->Draw(target.dc, 0, 0, m_hHost, nullptr, -1); };
+    ValidateRect(m_hHost, nullptr);
     RECT part = {10, 10, 20, 20};
     RedrawWindow(m_hHost, &part, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
     EXPECT_EQ(1, drawn);

@@ -112,7 +112,6 @@ protected:
         m_hHost = CreateWindowExA(0, "WispStringInnerTestHost", "", WS_POPUP | WS_VISIBLE, 0, 0, 300, 200, nullptr,
                                   nullptr, nullptr, nullptr);
         ASSERT_NE(nullptr, m_hHost);
-        RedrawWindow(m_hHost, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
         m_pString = static_cast<CWispString*>(m_factory.CreateString());
         ASSERT_NE(nullptr, m_pString);
         g_nOwnButtonMessages = 0;
@@ -284,6 +283,29 @@ TEST_F(WispStringInnerTest, HoveringALinkShowsTheHandAndTheTooltip)
     EXPECT_EQ(0, HandCursors());
 }
 
+// Leaving the window while the mouse is over its link gives the window's
+// hand cursor back, as leaving the link does.
+TEST_F(WispStringInnerTest, DetachingAHoveredStringGivesTheHandCursorBack)
+{
+    // Another link under this one: both are hovered at once.
+    wisp_ui::IWispString* other = m_factory.CreateString();
+    ASSERT_EQ(1, other->SetText("/a/WWWW"));
+    Target target;
+    ASSERT_EQ(1, other->Draw(target.Dc(), 10, 10, m_hHost, nullptr));
+    ASSERT_EQ(1, m_pString->SetText("/a/WWWW"));
+    Place();
+    Mouse(WM_MOUSEMOVE, kOnLink);
+    ASSERT_EQ(CWispString::STATE_HOVER, m_pString->GetMouseState());
+    ASSERT_EQ(2, HandCursors());
+
+    EXPECT_EQ(1, m_pString->Detach());
+    EXPECT_EQ(1, HandCursors()) << "only the other string's reason is left";
+    EXPECT_EQ(CWispString::STATE_NORMAL, m_pString->GetMouseState());
+    Place();
+    Mouse(WM_MOUSEMOVE, kOnLink);
+    EXPECT_EQ(2, HandCursors()) << "attached again, hovered again";
+}
+
 TEST_F(WispStringInnerTest, WithoutALinkOnlyTheTooltipFollowsTheMouse)
 {
     CEventRecorder recorder;
@@ -367,6 +389,38 @@ TEST_F(WispStringInnerTest, AClickOpensOnlyWebAddressesAsOneArgument)
     PumpEvents();
     EXPECT_TRUE(g_opened.empty());
     EXPECT_EQ(1, recorder.Count(wisp_ui::EVENT_CLICK));
+}
+
+// Plain text (its slashes doubled) makes links of "www." addresses too; they
+// open as web addresses.
+TEST_F(WispStringInnerTest, AWwwAddressFromPlainTextOpensAsAnHttpAddress)
+{
+    const struct
+    {
+        const char* text;
+        const char* opened;
+    } cases[] = {
+        {"www.example.com/a", "\"http://www.example.com/a\""},
+        {"wWW.Example.com", "\"http://wWW.Example.com\""},
+        {"http://example.com", "\"http://example.com\""},
+    };
+    for (const auto& each : cases)
+    {
+        g_opened.clear();
+        ASSERT_EQ(1, m_pString->SetText("%s", m_factory.FormatText(each.text, 5, nullptr))) << each.text;
+        ASSERT_EQ(1, m_pString->GetDocument().settings.linkCount) << each.text;
+        Place();
+        Click(kOnLink);
+        PumpEvents();
+        EXPECT_EQ(std::vector<std::string>{each.opened}, g_opened) << each.text;
+    }
+    // Written by hand, an address without a scheme other than www. stays shut.
+    g_opened.clear();
+    ASSERT_EQ(1, m_pString->SetText("/a='wwwexample.com'/WWWW"));
+    Place();
+    Click(kOnLink);
+    PumpEvents();
+    EXPECT_TRUE(g_opened.empty());
 }
 
 struct ButtonCase
@@ -456,14 +510,18 @@ TEST_F(WispStringInnerTest, OtherMouseMessagesOnTheLinkRaiseTheirEvents)
     PumpEvents();
     EXPECT_TRUE(recorder.events.empty()) << "a right click needs the hover first";
 
+    // Away from the screen's corner, a wheel's screen point is not its client point.
+    SetWindowPos(m_hHost, nullptr, 150, 120, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     POINT onScreen = kOnLink;
     ClientToScreen(m_hHost, &onScreen);
+    ASSERT_EQ(164, onScreen.x);
     Mouse(WM_MOUSEMOVE, kOnLink);
     Mouse(WM_RBUTTONDOWN, kOnLink);
     Mouse(WM_RBUTTONUP, kOnLink);
     Mouse(WM_LBUTTONDBLCLK, kOnLink);
     Mouse(WM_RBUTTONDBLCLK, kOnLink);
     Mouse(WM_RBUTTONDBLCLK, kAway);
+    Mouse(WM_MOUSEWHEEL, kOnLink);      // the screen's (14, 14) lies far outside the string
     Mouse(WM_MOUSEWHEEL, onScreen);
     Mouse(WM_MOUSELEAVE, kAway);
     PumpEvents();

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -71,8 +72,6 @@ protected:
         m_hHost = CreateWindowExA(0, "WispStringTestHost", "", WS_POPUP | WS_VISIBLE, 0, 0, 300, 200, nullptr,
                                   nullptr, nullptr, nullptr);
         ASSERT_NE(nullptr, m_hHost);
-        // After a paint the library draws wherever it is told to.
-        RedrawWindow(m_hHost, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
         m_string = m_factory->CreateString();
         ASSERT_NE(nullptr, m_string);
     }
@@ -189,6 +188,81 @@ TEST_F(WispStringTest, TextLandsInItsColourInsideTheStringOnly)
     m_string->Draw(again.Dc(), 50, 30, m_hHost, nullptr);
     EXPECT_EQ(50, m_string->GetRect()->left);
     EXPECT_GT(again.CountInside(*m_string->GetRect(), 0xFF0000), 10);
+}
+
+// The host's client area is 300 wide: drawn first at x = 290, the string is
+// mostly outside it; drawn inside later, all of its text shows.
+TEST_F(WispStringTest, AStringFirstDrawnPartlyOutsideShowsAllOfItsTextLater)
+{
+    IWispString* reference = m_factory->CreateString();
+    ASSERT_EQ(1, reference->SetText("/c=ff/WWWWWWWW"));
+    Target fresh(400, 40);
+    reference->Draw(fresh.Dc(), 10, 10, m_hHost, nullptr);
+    const int shown = fresh.CountInside(*reference->GetRect(), 0xFF0000);
+    ASSERT_GT(shown, 20);
+
+    ASSERT_EQ(1, m_string->SetText("/c=ff/WWWWWWWW"));
+    Target first(400, 40);
+    m_string->Draw(first.Dc(), 290, 10, m_hHost, nullptr);
+    EXPECT_EQ(0, first.ChangedOutside(RECT{290, 10, 300, 40})) << "only the part inside the client area";
+    Target later(400, 40);
+    m_string->Draw(later.Dc(), 10, 10, m_hHost, nullptr);
+    EXPECT_EQ(shown, later.CountInside(*m_string->GetRect(), 0xFF0000));
+    EXPECT_EQ(0, later.ChangedOutside(*m_string->GetRect()));
+}
+
+// Characters of a text in mark-up, whole characters of the system code page.
+std::vector<std::string> CharactersOf(const std::string& text)
+{
+    std::vector<std::string> characters;
+    for (size_t at = 0; at < text.size();)
+    {
+        const size_t length = IsDBCSLeadByteEx(936, static_cast<BYTE>(text[at])) ? 2 : 1;
+        characters.push_back(text.substr(at, length));
+        at += length;
+    }
+    return characters;
+}
+
+// A text is drawn as wide as it was measured: in a bitmap face the system's
+// own drawing may run wider than its measure, which cut the last character
+// off. Whatever the face and size, the last character shows whole in its
+// place at the end of the string.
+TEST_F(WispStringTest, EveryFaceDrawsTheTextAsWideAsItIsMeasured)
+{
+    const char* const faces[] = {"", ",font_face='WenQuanYi Zen Hei'", ",font_face='WenQuanYi Zen Hei Sharp'"};
+    const char* const texts[] = {"开始游戏 Start", "Score: 分数100", "来中一-", "W中", "第1局"};
+    for (const char* face : faces)
+    {
+        for (int height : {12, 13, 14, 15, 16, 18, 20})
+        {
+            for (int bold : {0, 1})
+            {
+                const std::string style =
+                    "/c=0,font,font_height=" + std::to_string(height) + ",font_bold=" + std::to_string(bold) + face + "/";
+                for (const char* text : texts)
+                {
+                    SCOPED_TRACE(style + text);
+                    ASSERT_EQ(1, m_string->SetText("%s%s", style.c_str(), text));
+                    Target whole(400, 40);
+                    m_string->Draw(whole.Dc(), 0, 0, m_hHost, nullptr);
+                    const int width = m_string->GetWidth();
+                    EXPECT_EQ(0, whole.ChangedOutside(RECT{0, 0, width, 40}));
+
+                    IWispString* last = m_factory->CreateString();
+                    ASSERT_EQ(1, last->SetText("%s%s", style.c_str(), CharactersOf(text).back().c_str()));
+                    Target alone(60, 40);
+                    last->Draw(alone.Dc(), 0, 0, m_hHost, nullptr);
+                    const int lastWidth = last->GetWidth();
+                    ASSERT_LE(lastWidth, width);
+                    EXPECT_GE(whole.CountInside(RECT{width - lastWidth, 0, width, 40}, 0),
+                              alone.CountInside(RECT{0, 0, lastWidth, 40}, 0))
+                        << "the last character in the string's last " << lastWidth << " columns";
+                    m_factory->ReleaseObject(last);
+                }
+            }
+        }
+    }
 }
 
 TEST_F(WispStringTest, AHiddenStringDrawsNothing)

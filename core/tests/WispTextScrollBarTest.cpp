@@ -190,6 +190,38 @@ TEST_F(WispTickerTest, TheCurrentItemIsDrawnAtItsPlaceInTheBoxOverEveryPaint)
     EXPECT_EQ(1, m_pTicker->GetValue()) << "the draw gate opens again after the paint";
 }
 
+// A text item comes into the box a pixel a step, painted at every step; in
+// the middle all of its text shows, as much as the same text drawn alone.
+TEST_F(WispTickerTest, ATextItemShowsWholeOnceItHasComeIn)
+{
+    const char* markup = "/c=ff00/WWWWWW";
+    wisp_ui::IWispString* reference = m_factory.CreateString();
+    ASSERT_EQ(1, reference->SetText("%s", markup));
+    CPixelCanvas alone(200, 100);
+    alone.FillPixels(0);
+    reference->Draw(alone.Dc(), 0, 0, m_hHost, nullptr);
+    const int shown = alone.CountColour(RECT{0, 0, 200, 100}, 0x00FF00);
+    ASSERT_GT(shown, 20);
+
+    ASSERT_EQ(1, m_pTicker->Create(m_hHost, 20, 10, 100, 20, 0, 30, 0));
+    wisp_ui::IWispString* text = m_factory.CreateString();
+    ASSERT_EQ(1, text->SetText("%s", markup));
+    ASSERT_EQ(1, m_pTicker->AddItem(text));
+    ASSERT_EQ(1, m_pTicker->Run(1));
+    const int middle = (100 - text->GetWidth()) / 2;
+    CPixelCanvas target(200, 100);
+    while (Offset() > middle)
+    {
+        Steps(1);
+        target.FillPixels(0);
+        SendMessageA(m_hHost, WM_PAINT, reinterpret_cast<WPARAM>(target.Dc()), 0);
+        const int inBox = target.CountColour(RECT{20, 10, 120, 30}, 0x00FF00);
+        EXPECT_LE(inBox, shown) << "offset " << Offset();
+        EXPECT_EQ(inBox, target.CountColour(RECT{0, 0, 200, 100}, 0x00FF00)) << "nothing outside the box";
+    }
+    EXPECT_EQ(shown, target.CountColour(RECT{20, 10, 120, 30}, 0x00FF00));
+}
+
 TEST_F(WispTickerTest, ReleaseTakesTheItemsAndThePaints)
 {
     ASSERT_EQ(1, m_pTicker->Create(m_hHost, 0, 0, 100, 20, 0, 30, 0));

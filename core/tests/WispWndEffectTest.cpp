@@ -487,6 +487,64 @@ TEST_F(WispWndEffectTest, MoveSmoothStepsArriveFromTheSystemTimer)
     EXPECT_EQ(0u, effect->GetMoveTimer());
 }
 
+// A multimedia timer of the test's own that hands every move the same id, as
+// the system may hand a stopped timer's id to the next one; its ticks come
+// when the test fires them.
+struct CSameIdTimer
+{
+    static constexpr UINT ID = 7;
+    static LPTIMECALLBACK s_callback;
+    static DWORD_PTR s_user;
+    static int s_running;
+    static UINT WINAPI Set(UINT, UINT, LPTIMECALLBACK callback, DWORD_PTR user, UINT)
+    {
+        s_callback = callback;
+        s_user = user;
+        ++s_running;
+        return ID;
+    }
+    static UINT WINAPI Kill(UINT id)
+    {
+        s_running -= id == ID;
+        return 0;
+    }
+    // One tick, as the system's timer thread gives it.
+    static void Fire() { s_callback(ID, 0, s_user, 0, 0); }
+};
+constexpr UINT CSameIdTimer::ID;
+LPTIMECALLBACK CSameIdTimer::s_callback = nullptr;
+DWORD_PTR CSameIdTimer::s_user = 0;
+int CSameIdTimer::s_running = 0;
+
+TEST_F(WispWndEffectTest, AStepOfAnEarlierMoveDoesNotAdvanceTheNextOne)
+{
+    CWispWndEffect::SetMoveTimerFunctions(CSameIdTimer::Set, CSameIdTimer::Kill);
+    HWND host = NewHost(At(100, 100, 40, 40), RGB(0, 0, 255));
+    CWispWndEffect* effect = AttachedEffect(host, 0);
+    ASSERT_EQ(1, effect->MoveSmooth(300, 50, 1));
+    CSameIdTimer::Fire();     // queued, not yet handled
+    ASSERT_EQ(1, effect->MoveSmooth(100, 400, 1));
+    EXPECT_EQ(1, CSameIdTimer::s_running) << "the first move's timer was stopped";
+    EXPECT_EQ(CSameIdTimer::ID, effect->GetMoveTimer());
+    Pump();
+    EXPECT_EQ(0, effect->GetMoveIndex()) << "the first move's step is stale";
+    EXPECT_TRUE(SameRect(At(100, 100, 40, 40), RealRect(host)));
+
+    CSameIdTimer::Fire();
+    Pump();
+    EXPECT_EQ(1, effect->GetMoveIndex());
+    EXPECT_TRUE(SameRect(effect->GetMoveEntry(0), RealRect(host))) << "the second move's own step";
+    for (int step = 1; step <= CWispWndEffect::MOVE_STEPS; ++step)
+    {
+        CSameIdTimer::Fire();
+        Pump();
+    }
+    EXPECT_TRUE(SameRect(At(100, 400, 40, 40), RealRect(host)));
+    EXPECT_EQ(0, CSameIdTimer::s_running);
+    EXPECT_EQ(1, m_listener.Count(wisp_ui::EVENT_MOVEEND));
+    CWispWndEffect::SetMoveTimerFunctions(nullptr, nullptr);
+}
+
 // ---------------------------------------------------------------------------
 // Dragging, popups
 
@@ -712,26 +770,46 @@ TEST_F(WispWndEffectDecorationsTest, EdgesInModeZeroFadeInWithTheMouseAndOutWhen
     EXPECT_EQ(1, m_listener.Count(wisp_ui::EVENT_MOUSELEAVE));
 }
 
+// The window under the cursor as the test says it is: the shared display's
+// cursor and other programs' windows play no part.
+HWND g_hUnderCursor = nullptr;
+HWND TestWindowUnderCursor()
+{
+    return g_hUnderCursor;
+}
+
 TEST_F(WispWndEffectDecorationsTest, HoverPollingComparesTheWindowUnderTheCursor)
 {
-    POINT cursor = {};
-    ASSERT_TRUE(GetCursorPos(&cursor));
-    // Under the cursor, wherever it is; nothing moves the shared cursor.
-    HWND host = NewHost(At(cursor.x - 10, cursor.y - 10, 30, 30), PAINTED, WS_POPUP | WS_VISIBLE, WS_EX_TOPMOST);
+    CWispWndEffect::SetWindowUnderCursorFunction(TestWindowUnderCursor);
+    HWND host = NewHost(At(60, 60, 30, 30), PAINTED);
+    HWND other = NewHost(At(200, 60, 30, 30), PAINTED);
+    HWND child = CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE, 2, 2, 10, 10, host, nullptr, nullptr,
+                                 nullptr);
     CWispWndEffect* effect = AttachedEffect(host, 0);
     ASSERT_EQ(1, effect->HoverPolling(1));
     EXPECT_TRUE(effect->IsTimerSet(CWispWndEffect::TIMER_HOVER_POLL));
     effect->OnMessage(WM_UI_MOUSEENTER, 0, 0);     // tracking does not count while polling
 
-    effect->OnTimer(CWispWndEffect::TIMER_HOVER_POLL);
-    effect->OnTimer(CWispWndEffect::TIMER_HOVER_POLL);
-    SetWindowPos(host, nullptr, cursor.x + 200, cursor.y + 200, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    effect->OnTimer(CWispWndEffect::TIMER_HOVER_POLL);
+    const struct
+    {
+        HWND under;
+        int enters;
+        int leaves;
+    } steps[] = {
+        {other, 0, 0}, {child, 1, 0}, {host, 1, 0}, {nullptr, 1, 1}, {host, 2, 1}, {other, 2, 2},
+    };
+    for (const auto& step : steps)
+    {
+        g_hUnderCursor = step.under;
+        effect->OnTimer(CWispWndEffect::TIMER_HOVER_POLL);
+        Pump();
+        EXPECT_EQ(step.enters, m_listener.Count(wisp_ui::EVENT_MOUSEENTER));
+        EXPECT_EQ(step.leaves, m_listener.Count(wisp_ui::EVENT_MOUSELEAVE));
+    }
     effect->HoverPolling(0);
     EXPECT_FALSE(effect->IsTimerSet(CWispWndEffect::TIMER_HOVER_POLL));
-    Pump();
-    EXPECT_EQ(1, m_listener.Count(wisp_ui::EVENT_MOUSEENTER));
-    EXPECT_EQ(1, m_listener.Count(wisp_ui::EVENT_MOUSELEAVE));
+    CWispWndEffect::SetWindowUnderCursorFunction(nullptr);
+    g_hUnderCursor = nullptr;
 }
 
 TEST_F(WispWndEffectDecorationsTest, OutlineDragKeepsAHiddenOutlineWindowWhileOn)

@@ -389,6 +389,17 @@ def timed_dialog(args, lobby: LobbySession) -> None:
     lobby.wait('exit', lambda event: event.number('pid') == pid)
 
 
+def screen_width(small: int):
+    """The client's screen, as the tests give it, decides the small-screen flag."""
+    def run(args, lobby: LobbySession) -> None:
+        pid = lobby.start(fields_line(lobby.window))
+        lobby.wait('game_window')
+        starts = wait_journal(args, 'start ')
+        check(len(starts) == 1 and starts[0].startswith('small=%d ' % small),
+              'the small-screen flag is %d: %r' % (small, starts))
+        lobby.command('post %d 0 0' % WM_CLOSE)
+        lobby.wait('exit', lambda event: event.number('pid') == pid)
+    return run
 
 
 def lobby_key(args) -> bytes:
@@ -470,6 +481,10 @@ CASES: dict[str, Case] = {
     'ARelaunchedSpectatorStaysASpectator': Case(relaunch(1), script='connect=ok;version=ok'),
     'AStatusTextForSecondsGoesAway': Case(status_for_seconds, script='connect=ok;version=ok'),
     'ATimedQuestionAnswersCancelByItself': Case(timed_dialog, script='connect=ok;version=ok'),
+    'AScreenOf800PixelsIsSmall': Case(
+        screen_width(1), script='connect=ok;version=ok', env={'RUVO_APPCLIENT_SCREEN_WIDTH': '800'}),
+    'AScreenOf801PixelsIsNotSmall': Case(
+        screen_width(0), script='connect=ok;version=ok', env={'RUVO_APPCLIENT_SCREEN_WIDTH': '801'}),
     'TheLobbysPayloadsArriveEncipheredAndItsMessagesAreRecorded': Case(
         payloads_arrive, script='connect=ok;version=ok'),
 }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <set>
@@ -226,13 +227,19 @@ TEST_F(SoundManagerTest, SamplesAreLookedUpBesideTheProgramsOwnFile)
     GetModuleFileNameA(nullptr, program, MAX_PATH);
     std::string folder(program, strrchr(program, '\\'));
     m_manager.reset(new CSoundManager);
-    m_manager->Init();
+    EXPECT_TRUE(m_manager->Init()) << "the output starts without the samples";
 
     std::vector<Call> calls = Journal();
     ASSERT_EQ(2u + SAMPLE_COUNT, calls.size());
     for (int i = 0; i < SAMPLE_COUNT; ++i)
+    {
         EXPECT_EQ("BASS_SampleLoad(0, " + Quoted(folder + "\\data\\" + kSampleFiles[i]) + ", 0, 0, 3, 0x20000)",
                   calls[2 + i].call);
+        EXPECT_EQ(0u, calls[2 + i].result) << "no such file beside the test program";
+        EXPECT_EQ(0u, m_manager->GetSample(i)) << kSampleFiles[i];
+    }
+    m_manager->PlaySample(0);
+    EXPECT_EQ(calls.size(), Journal().size()) << "a sample that did not load plays nothing";
 }
 
 TEST_F(SoundManagerTest, MissingSampleFilesStayEmptyAndPlayNothing)
@@ -421,16 +428,23 @@ TEST_F(SoundManagerTest, WithoutTheRightLibraryEveryCallIsSilent)
         CSoundManager& manager = NewManager();
         manager.SetLibraryName(test.library);
         EXPECT_FALSE(manager.Init()) << test.name;
+        EXPECT_FALSE(manager.IsInitialised()) << test.name;
         manager.PlayMusic(0, DataFile("bg.mp3").c_str(), TRUE, 70);
         manager.PlaySample(0);
         manager.PlaySampleLooped(CSoundManager::SAMPLE_WARNING);
         manager.StopAll();
         manager.StopMusic(0);
-        EXPECT_EQ(0u, manager.GetSample(0)) << test.name;
-        EXPECT_EQ(0u, manager.GetMusic(0)) << test.name;
+        for (int i = 0; i < SAMPLE_COUNT; ++i)
+            EXPECT_EQ(0u, manager.GetSample(i)) << test.name << ": " << kSampleFiles[i];
+        for (int slot = 0; slot < CSoundManager::MUSIC_SLOT_COUNT; ++slot)
+            EXPECT_EQ(0u, manager.GetMusic(slot)) << test.name << ": slot " << slot;
         m_manager.reset();
         EXPECT_EQ(test.journal, Names(Journal())) << test.name;
         EXPECT_EQ(nullptr, GetModuleHandleA("bass.dll")) << test.name;
+        if (strcmp(test.library, "bass.dll") != 0 && strcmp(test.library, "user32.dll") != 0)
+        {
+            EXPECT_EQ(nullptr, GetModuleHandleA(test.library)) << test.name << ": nothing was loaded";
+        }
     }
 }
 
@@ -448,12 +462,27 @@ TEST_F(SoundManagerTest, OutputThatDoesNotStartLeavesTheGameSilent)
     EXPECT_EQ(0u, calls[1].result);
     EXPECT_EQ("BASS_SampleLoad(0, " + Quoted(DataFile("gameover.ogg")) + ", 0, 0, 3, 0x20000)", calls.back().call);
 
+    EXPECT_FALSE(manager.IsInitialised());
+    EXPECT_NE(nullptr, GetModuleHandleA("bass.dll")) << "the library stays loaded for the samples";
+    for (int i = 0; i < SAMPLE_COUNT; ++i)
+        EXPECT_EQ(calls[2 + i].result, manager.GetSample(i)) << kSampleFiles[i];
+
     manager.PlayMusic(0, DataFile("bg.mp3").c_str(), TRUE, 70);
     manager.PlaySample(0);
     manager.PlaySampleLooped(CSoundManager::SAMPLE_WARNING);
     manager.StopAll();
     manager.StopMusic(0);
     EXPECT_TRUE(NewCalls().empty());
+    EXPECT_EQ(0u, manager.GetMusic(0));
+
+    // The samples that did load are given back at the end.
+    std::vector<std::string> expectedFrees;
+    for (int i = 0; i < SAMPLE_COUNT; ++i)
+        if (calls[2 + i].result)
+            expectedFrees.push_back("BASS_SampleFree(" + Hex(calls[2 + i].result) + ")");
+    m_manager.reset();
+    EXPECT_EQ(expectedFrees, Names(NewCalls()));
+    EXPECT_EQ(nullptr, GetModuleHandleA("bass.dll"));
 }
 
 TEST_F(SoundManagerTest, PathsThatDoNotFitTheBufferAreNotLoaded)

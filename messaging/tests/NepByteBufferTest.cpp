@@ -117,6 +117,36 @@ TEST(NepByteBuffer, NegativeCountsAreRefused)
     EXPECT_EQ(1024, buffer.Capacity());
 }
 
+// Sizes whose sum with the held bytes passes the largest block (or wraps the
+// int it is counted in) are refused before anything is reserved or copied;
+// the source is never read, so a small one stands in for the huge count.
+TEST(NepByteBuffer, CountsThatWouldOverflowTheBufferAreRefused)
+{
+    const char source[8] = "1234567";
+    struct Case { const char* name; int held; int n; };
+    const Case cases[] = {
+        {"sum wraps past INT_MAX", 3, 0x7FFFFFFF - 2},
+        {"n alone is INT_MAX", 3, 0x7FFFFFFF},
+        {"one byte more than fits", 3, CNepByteBuffer::MAX_HELD - 2},
+        {"INT_MAX into an empty buffer", 0, 0x7FFFFFFF},
+        {"one past the largest block, empty buffer", 0, CNepByteBuffer::MAX_HELD + 1},
+    };
+    for (const Case& test : cases)
+    {
+        for (bool front : {false, true})
+        {
+            SCOPED_TRACE(std::string(test.name) + (front ? ", prepended" : ", appended"));
+            CNepByteBuffer buffer;
+            buffer.Append("abc", test.held);
+            int capacity = buffer.Capacity();
+            int result = front ? buffer.Prepend(source, test.n) : buffer.Append(source, test.n);
+            EXPECT_EQ(0, result);
+            EXPECT_EQ(std::string("abc", static_cast<size_t>(test.held)), Held(buffer));
+            EXPECT_EQ(capacity, buffer.Capacity()) << "nothing reserved";
+        }
+    }
+}
+
 // A message taken apart piece by piece and built again: what every frame does.
 TEST(NepByteBuffer, InterleavedFrontAndBackTrafficKeepsEveryByte)
 {

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -182,6 +183,77 @@ TEST_F(NepConnectionTest, ALateReplyNeverAnswersTheNextRequest)
     EXPECT_EQ(2, m_reply.header.code);
     EXPECT_EQ("fresh", std::string(reinterpret_cast<const char*>(m_reply.data), static_cast<size_t>(m_reply.length)));
     EXPECT_EQ(0u, m_session.m_recorder.CountOf(NEP_MSG_ERROR));
+}
+
+// Replies that do not fit the request that waits: what the request gets and how
+// many error events the frames raise (once the expectation has ended, every
+// reply frame is one). Each row's commands answer the request's message id
+// plus the offset; the reply travels in three pieces.
+TEST(NepReplyPath, RepliesThatDoNotFitTheWaitingRequest)
+{
+    struct Answer { int idOffset; std::string options; };
+    struct Row
+    {
+        const char* name;
+        std::vector<Answer> answers;
+        bool answered;
+        size_t errors;
+    };
+    const Row rows[] = {
+        {"a newer id ends the expectation, so the right reply after it is nobody's",
+         {{1, ""}, {0, ""}}, false, 3 + 3},
+        {"a gap in the pieces ends the expectation, so a whole reply after it is nobody's",
+         {{0, "drop=2"}, {0, ""}}, false, 1 + 3},
+        {"a repeated middle piece is ignored", {{0, "dup=2"}}, true, 0},
+        {"a repeated first piece is ignored", {{0, "dup=1"}}, true, 0},
+        {"a repeated last piece comes when nothing is expected any more", {{0, "dup=3"}}, true, 1},
+    };
+    const std::string answer = Pattern(9000, 4);
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        CSession session;
+        ASSERT_TRUE(session.Open());
+        NepMessage reply = {};
+        int timedOut = 7;
+        BOOL ok = FALSE;
+        std::atomic<bool> returned(false);
+        std::thread caller([&] {
+            ok = session.Send(200110, "ask", true, reply, timedOut, 60000);
+            returned = true;
+        });
+        ServerMessage request = session.NextMessage();
+        for (const Answer& part : row.answers)
+        {
+            std::string command = "reply " + std::to_string(request.messageId + part.idOffset) + " " +
+                                  Words(200500) + " " + HexOrDash(answer);
+            if (!part.options.empty())
+                command += " " + part.options;
+            EXPECT_TRUE(session.m_server.Command(command)) << "offset " << part.idOffset << " " << part.options;
+        }
+        // Deliveries keep the order of the stream: once this one is in, every
+        // frame before it has been dealt with.
+        ASSERT_TRUE(session.m_server.Command("notify " + Words(777) + " -"));
+        ASSERT_TRUE(session.m_recorder.WaitForCode(777));
+        EXPECT_EQ(row.errors, session.m_recorder.CountOf(NEP_MSG_ERROR));
+        if (row.answered)
+        {
+            caller.join();
+            ASSERT_TRUE(ok);
+            EXPECT_EQ(0, timedOut);
+            EXPECT_EQ(200500, reply.header.code);
+            EXPECT_EQ(answer, std::string(reinterpret_cast<const char*>(reply.data), static_cast<size_t>(reply.length)));
+        }
+        else
+        {
+            EXPECT_FALSE(returned) << "still waiting: no reply fitted";
+            session.m_connection.Close();
+            caller.join();
+            EXPECT_FALSE(ok);
+            EXPECT_EQ(1, timedOut);
+        }
+        NepFreeMessageData(&reply);
+    }
 }
 
 TEST_F(NepConnectionTest, CloseFromAnotherThreadEndsAWaitingRequest)

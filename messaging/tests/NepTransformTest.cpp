@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace
@@ -238,5 +240,119 @@ TEST(NepTransform, WrongKeyNeverGivesTheMessageBack)
             EXPECT_FALSE(Held(buffer) == plain) << size;
         }
     }
+}
+
+// Files of this test only (test cases run at the same time, in one folder).
+std::string TestFile(const char* what)
+{
+    return std::string("TransformFile_") + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
+           what + ".bin";
+}
+
+void WriteFile(const std::string& path, const std::vector<BYTE>& bytes)
+{
+    FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(nullptr, file) << path;
+    if (!bytes.empty())
+        std::fwrite(bytes.data(), 1, bytes.size(), file);
+    std::fclose(file);
+}
+
+// The file's bytes; a missing file reads as "missing".
+std::vector<BYTE> ReadFile(const std::string& path)
+{
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return std::vector<BYTE>({'m', 'i', 's', 's', 'i', 'n', 'g'});
+    std::vector<BYTE> bytes;
+    BYTE chunk[4096];
+    size_t got;
+    while ((got = std::fread(chunk, 1, sizeof(chunk), file)) > 0)
+        bytes.insert(bytes.end(), chunk, chunk + got);
+    std::fclose(file);
+    return bytes;
+}
+
+bool Exists(const std::string& path)
+{
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (file)
+        std::fclose(file);
+    return file != nullptr;
+}
+
+TEST(NepTransformFile, WritesWhatApplyGivesAndDecodesItBack)
+{
+    const size_t sizes[] = {0, 1, 4001, 100000};
+    const DWORD settings[][2] = {{NEP_XF_AES, 0}, {NEP_XF_AES, NEP_XF_ZLIB}, {0, NEP_XF_ZLIB}, {0, 0}};
+    const std::string source = TestFile("source"), encoded = TestFile("encoded"), decoded = TestFile("decoded");
+    for (const auto& setting : settings)
+    {
+        for (size_t size : sizes)
+        {
+            SCOPED_TRACE(std::to_string(size) + " bytes, flags " + std::to_string(setting[0]) + "/" +
+                         std::to_string(setting[1]));
+            std::vector<BYTE> plain = Bytes(size, 5);
+            WriteFile(source, plain);
+            CNepTransform transform(KEY, 128, setting[0], setting[1]);
+            ASSERT_TRUE(transform.TransformFile(source.c_str(), encoded.c_str(), NEP_XF_ENCODE));
+            CNepByteBuffer buffer;
+            Load(buffer, plain);
+            ASSERT_TRUE(transform.Apply(buffer, NEP_XF_ENCODE));
+            EXPECT_TRUE(ReadFile(encoded) == Held(buffer)) << "the bytes Apply gives";
+            CNepTransform receiver(KEY, 128, 0, 0);
+            ASSERT_TRUE(receiver.TransformFile(encoded.c_str(), decoded.c_str(), NEP_XF_DECODE));
+            EXPECT_TRUE(ReadFile(decoded) == plain);
+            EXPECT_FALSE(Exists(decoded + ".part"));
+        }
+    }
+    std::remove(source.c_str());
+    std::remove(encoded.c_str());
+    std::remove(decoded.c_str());
+}
+
+TEST(NepTransformFile, AFileCanBeTransformedInPlace)
+{
+    const std::string path = TestFile("inplace");
+    std::vector<BYTE> plain = Bytes(9000, 3);
+    WriteFile(path, plain);
+    CNepTransform transform(KEY, 128, NEP_XF_AES, NEP_XF_ZLIB);
+    ASSERT_TRUE(transform.TransformFile(path.c_str(), path.c_str(), NEP_XF_ENCODE));
+    EXPECT_FALSE(ReadFile(path) == plain);
+    ASSERT_TRUE(transform.TransformFile(path.c_str(), path.c_str(), NEP_XF_DECODE));
+    EXPECT_TRUE(ReadFile(path) == plain);
+    std::remove(path.c_str());
+}
+
+// A failure writes nothing: an earlier destination stays as it was.
+TEST(NepTransformFile, AFailureLeavesTheDestinationAlone)
+{
+    const std::string source = TestFile("source"), destination = TestFile("destination");
+    const std::string missing = TestFile("missing");
+    const std::string noFolder = "no-such-folder-for-transforms/" + TestFile("destination");
+    const std::vector<BYTE> earlier = Bytes(100, 9);
+    const std::vector<BYTE> notLayered = Bytes(100, 1);
+    struct Case { const char* name; const char* source; const char* destination; DWORD direction; };
+    const Case cases[] = {
+        {"no source file", missing.c_str(), destination.c_str(), NEP_XF_ENCODE},
+        {"a direction of both", source.c_str(), destination.c_str(), NEP_XF_ENCODE | NEP_XF_DECODE},
+        {"a direction of 0", source.c_str(), destination.c_str(), 0},
+        {"decoding bytes that carry no layers", source.c_str(), destination.c_str(), NEP_XF_DECODE},
+        {"no source path", nullptr, destination.c_str(), NEP_XF_ENCODE},
+        {"no destination path", source.c_str(), nullptr, NEP_XF_ENCODE},
+    };
+    CNepTransform transform(KEY, 128, NEP_XF_AES, 0);
+    for (const Case& test : cases)
+    {
+        WriteFile(source, notLayered);
+        WriteFile(destination, earlier);
+        EXPECT_FALSE(transform.TransformFile(test.source, test.destination, test.direction)) << test.name;
+        EXPECT_TRUE(ReadFile(destination) == earlier) << test.name;
+        EXPECT_FALSE(Exists(destination + ".part")) << test.name;
+    }
+    EXPECT_FALSE(transform.TransformFile(source.c_str(), noFolder.c_str(), NEP_XF_ENCODE)) << "no such folder";
+    EXPECT_TRUE(ReadFile(source) == notLayered);
+    std::remove(source.c_str());
+    std::remove(destination.c_str());
 }
 }

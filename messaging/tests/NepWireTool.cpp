@@ -4,6 +4,7 @@
 //   encode KEY CIPHER COMPRESS CRC SEQ MSGID REPLY W0,..,W5 DATA  -> FRAMES
 //   decode KEY FRAMES                                            -> W0,..,W5 DATA
 //   crc BYTES                                                    -> decimal CRC-32
+//   file KEY CIPHER COMPRESS encode|decode SOURCE DESTINATION    -> ok
 #include "NepByteBuffer.h"
 #include "NepCrc32.h"
 #include "NepFrame.h"
@@ -151,6 +152,20 @@ std::string Decode(std::istringstream& args)
     return out.str();
 }
 
+std::string File(std::istringstream& args)
+{
+    std::string keyHex, direction, source, destination;
+    int cipher = 0, compress = 0;
+    args >> keyHex >> cipher >> compress >> direction >> source >> destination;
+    std::vector<BYTE> key;
+    if (!args || !FromHex(keyHex, key) || (direction != "encode" && direction != "decode"))
+        return "error";
+    CNepTransform transform(key.data(), static_cast<int>(key.size()) * 8, cipher ? NEP_XF_AES : 0,
+                            compress ? NEP_XF_ZLIB : 0);
+    DWORD flags = direction == "encode" ? NEP_XF_ENCODE : NEP_XF_DECODE;
+    return transform.TransformFile(source.c_str(), destination.c_str(), flags) ? "ok" : "error";
+}
+
 std::string Crc(std::istringstream& args)
 {
     std::string hex;
@@ -183,6 +198,8 @@ int main()
                 answer = Decode(args);
             else if (command == "crc")
                 answer = Crc(args);
+            else if (command == "file")
+                answer = File(args);
         }
         catch (const std::exception&)
         {

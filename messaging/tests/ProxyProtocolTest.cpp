@@ -1,6 +1,5 @@
 #include "ProxyProtocol.h"
 
-#include "Base64.h"
 #include "TestHex.h"
 
 #include <gtest/gtest.h>
@@ -10,28 +9,6 @@
 
 namespace
 {
-std::string Encode(const std::string& text)
-{
-    CByteArray bytes;
-    for (char ch : text)
-        bytes.Add(static_cast<BYTE>(ch));
-    CString encoded;
-    EXPECT_EQ(1, CBase64::Encode(bytes, encoded));
-    return std::string(encoded);
-}
-
-TEST(Base64, StandardExamples)
-{
-    struct Case { const char* text; const char* encoded; };
-    const Case cases[] = {
-        {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="},
-        {"foobar", "Zm9vYmFy"}, {"test:123", "dGVzdDoxMjM="}, {"Aladdin:open sesame", "QWxhZGRpbjpvcGVuIHNlc2FtZQ=="},
-        {":", "Og=="}, {"\xff\xfe\xfd", "//79"},
-    };
-    for (const Case& test : cases)
-        EXPECT_EQ(test.encoded, Encode(test.text)) << test.text;
-}
-
 // 127.0.0.1:21325 in network order.
 const WORD PORT = 0x4D53;           // 21325 = 0x534D
 const DWORD ADDRESS = 0x0100007F;
@@ -57,6 +34,30 @@ TEST(ProxyProtocol, SocksRequestBytes)
         expected.erase(std::remove(expected.begin(), expected.end(), ' '), expected.end());
         EXPECT_EQ(expected, Hex(request)) << test.name;
     }
+}
+
+TEST(ProxyProtocol, ListenRequestBytes)
+{
+    struct Case { const char* name; bool socks5; DWORD address; const char* host; const char* expected; };
+    const Case cases[] = {
+        {"socks4, for an address", false, ADDRESS, "", "0402534d7f00000100"},
+        {"socks4, for any host", false, 0, "", "0402534d0000000000"},
+        {"socks4a, for a name", false, 0, "game.test", "0402534d0000000100" "67616d652e74657374" "00"},
+        {"socks5, for an address", true, ADDRESS, "", "050200017f000001534d"},
+        {"socks5, for any host", true, 0, "", "0502000100000000534d"},
+        {"socks5, for a name", true, 0, "game.test", "05020003096761" "6d652e74657374534d"},
+    };
+    for (const Case& test : cases)
+    {
+        std::string request;
+        bool built = test.socks5 ? ProxyProtocol::Socks5Request(PROXY_COMMAND_BIND, PORT, test.address, test.host, request)
+                                 : ProxyProtocol::Socks4Request(PROXY_COMMAND_BIND, PORT, test.address, test.host, request);
+        ASSERT_TRUE(built) << test.name;
+        EXPECT_EQ(test.expected, Hex(request)) << test.name;
+    }
+    std::string request;
+    EXPECT_FALSE(ProxyProtocol::Socks4Request(PROXY_COMMAND_CONNECT, PORT, 0, "", request))
+        << "a connect names its target";
 }
 
 TEST(ProxyProtocol, Socks5GreetingAndCredentials)

@@ -5,6 +5,7 @@
 #include "NepConnection.h"
 #include "NepLayerFlags.h"
 #include "NepMessage.h"
+#include "ProxySettings.h"
 #include "TestHex.h"
 #include "TestSockets.h"
 
@@ -13,7 +14,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -30,23 +30,6 @@ std::string PortHex(int port)
     char text[8];
     std::snprintf(text, sizeof(text), "%04x", port);
     return text;
-}
-
-// NAME=VALUE lines of the real proxies' state file.
-std::map<std::string, std::string> ProxySettings()
-{
-    std::map<std::string, std::string> settings;
-    std::ifstream file(CGameServerControl::PeerFile("proxies\\proxies.env"));
-    std::string line;
-    while (std::getline(file, line))
-    {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        size_t equals = line.find('=');
-        if (equals != std::string::npos && line[0] != '#')
-            settings[line.substr(0, equals)] = line.substr(equals + 1);
-    }
-    return settings;
 }
 
 // How one negotiation with the scripted proxy goes.
@@ -188,6 +171,7 @@ class CWatchedProxySocket : public CProxySocket
 public:
     bool m_bFailed = false;
     void OnProxyError(int) override { m_bFailed = true; }
+    void OnProxyBound(DWORD, UINT) override {}
 };
 
 TEST(ProxySocket, NothingElseTouchesTheSocketWhileItNegotiates)

@@ -10,6 +10,7 @@ import os
 import random
 import subprocess
 import sys
+import tempfile
 import unittest
 import zlib
 
@@ -19,6 +20,8 @@ import nepwire  # noqa: E402
 SIZES = (0, 1, 15, 16, 17, 4000, 4001, 8000, 100000)
 KEY = bytes(range(0x30, 0x40))
 TOOL: list[str] = []
+FILE_SIZES = (0, 1, 4000, 100000)
+FILE_LAYERS = ((1, 0), (1, 1), (0, 1), (0, 0))     # cipher, compress
 
 
 def run_tool(lines: list[str]) -> list[str]:
@@ -28,6 +31,11 @@ def run_tool(lines: list[str]) -> list[str]:
     if len(answers) != len(lines):
         raise AssertionError(f"{len(lines)} commands, {len(answers)} answers: {result.stderr}")
     return answers
+
+
+def tool_path(path: str) -> str:
+    """The path as the tool sees it (under Wine the Unix root is drive Z:)."""
+    return "Z:" + path.replace("/", "\\") if len(TOOL) > 1 else path
 
 
 def hexed(data: bytes) -> str:
@@ -86,16 +94,44 @@ class WireCrossCheck(unittest.TestCase):
         too_long[0:4] = (4057).to_bytes(4, "little")
         cls.refused = {"bad crc": bytes(bad_crc), "length 4057": bytes(too_long),
                        "cut short": good[:-1]}
+        cls.folder = tempfile.TemporaryDirectory(prefix="nepwire-files-")
+        cls.files = []
+        file_lines = []
+        for i, ((cipher, compress), size) in enumerate(
+                (layers, size) for layers in FILE_LAYERS for size in FILE_SIZES):
+            data = payload(rng, size, compressible=bool(compress))
+            base = os.path.join(cls.folder.name, str(i))
+            with open(base + ".plain", "wb") as f:
+                f.write(data)
+            # What the Python peer layers, for the tool to take apart.
+            layered = nepwire.passthrough_layer(data)
+            if compress:
+                layered = nepwire.encode_compression_layer(data)
+            layered = (nepwire.encode_cipher_layer(layered, KEY) if cipher
+                       else nepwire.passthrough_layer(layered))
+            with open(base + ".python", "wb") as f:
+                f.write(layered)
+            cls.files.append((cipher, compress, data, base))
+            flags = f"{KEY.hex()} {cipher} {compress}"
+            file_lines += [f"file {flags} encode {tool_path(base + '.plain')} {tool_path(base + '.cpp')}",
+                           f"file {flags} decode {tool_path(base + '.python')} {tool_path(base + '.back')}"]
         lines = ([c.encode_command() for c in cls.cases]
                  + [f"decode {KEY.hex()} {c.python_frames().hex()}" for c in cls.cases]
                  + [f"crc {data.hex()}" for data in cls.crc_inputs]
-                 + [f"decode {KEY.hex()} {frames.hex()}" for frames in cls.refused.values()])
+                 + [f"decode {KEY.hex()} {frames.hex()}" for frames in cls.refused.values()]
+                 + file_lines)
         answers = run_tool(lines)
         n = len(cls.cases)
         cls.encoded = answers[:n]
         cls.decoded = answers[n:2 * n]
         cls.crcs = answers[2 * n:2 * n + len(cls.crc_inputs)]
-        cls.refusals = answers[2 * n + len(cls.crc_inputs):]
+        refusals_end = 2 * n + len(cls.crc_inputs) + len(cls.refused)
+        cls.refusals = answers[2 * n + len(cls.crc_inputs):refusals_end]
+        cls.file_answers = answers[refusals_end:]
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.folder.cleanup()
 
     def test_python_reads_what_cpp_writes(self):
         for case, answer in zip(self.cases, self.encoded):
@@ -129,6 +165,23 @@ class WireCrossCheck(unittest.TestCase):
         for name, answer in zip(self.refused, self.refusals):
             with self.subTest(name):
                 self.assertEqual("error", answer)
+
+    def test_file_layers_agree_both_ways(self):
+        for i, (cipher, compress, data, base) in enumerate(self.files):
+            with self.subTest(cipher=cipher, compress=compress, size=len(data)):
+                # Python deflates nothing into a zlib header, whose inflation is
+                # empty: a compression layer with no output is refused.
+                refused = compress and not data
+                self.assertEqual(["ok", "error" if refused else "ok"], self.file_answers[2 * i:2 * i + 2])
+                with open(base + ".cpp", "rb") as f:
+                    layered = f.read()
+                inner = nepwire.decode_cipher_layer(layered, KEY)
+                self.assertEqual(data, nepwire.decode_compression_layer(inner))
+                flags = int.from_bytes(layered[:4], "little")
+                self.assertEqual(nepwire.NEP_XF_AES if cipher else 0, flags)
+                if not refused:
+                    with open(base + ".back", "rb") as f:
+                        self.assertEqual(data, f.read())
 
 
 if __name__ == "__main__":

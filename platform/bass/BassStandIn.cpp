@@ -1,11 +1,11 @@
 // bass.dll as the game's sound manager uses it: handles, channel attributes,
 // flags and play states are kept, every call is written to the journal, and
 // no audio is ever decoded or played (README.md).
+#include "StandInJournal.h"
+
 #include <windows.h>
 
 #include <algorithm>
-#include <cstdarg>
-#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <string>
@@ -50,46 +50,7 @@ DWORD g_handleCounts[4];
 DWORD g_playCount = 0;
 bool g_initialised = false;
 bool g_outputRunning = false;
-
-std::string EnvironmentValue(const char* name)
-{
-    char value[512];
-    DWORD length = GetEnvironmentVariableA(name, value, sizeof(value));
-    if (length == 0 || length >= sizeof(value))
-        return std::string();
-    return std::string(value, length);
-}
-
-__attribute__((format(gnu_printf, 1, 2))) void Record(const char* format, ...)
-{
-    std::string journal = EnvironmentValue("RUVO_BASS_JOURNAL");
-    if (journal.empty())
-        return;
-    va_list args;
-    va_start(args, format);
-    va_list copy;
-    va_copy(copy, args);
-    int length = vsnprintf(nullptr, 0, format, copy);
-    va_end(copy);
-    if (length < 0)
-    {
-        va_end(args);
-        return;
-    }
-    std::string line(static_cast<size_t>(length) + 1, '\0');
-    vsnprintf(&line[0], line.size(), format, args);
-    va_end(args);
-    line.back() = '\n';
-
-    // Opened and closed per line: every line is on disk before the call returns.
-    HANDLE file = CreateFileA(journal.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return;
-    DWORD written = 0;
-    WriteFile(file, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
-    CloseHandle(file);
-}
+const CStandInJournal g_journal("RUVO_BASS_JOURNAL");
 
 unsigned long Address(const void* pointer)
 {
@@ -173,24 +134,24 @@ extern "C" {
 
 DWORD WINAPI BASS_GetVersion()
 {
-    std::string forced = EnvironmentValue("RUVO_BASS_VERSION");
+    std::string forced = CStandInJournal::EnvironmentValue("RUVO_BASS_VERSION");
     DWORD version = forced.empty() ? VERSION_2_3 : strtoul(forced.c_str(), nullptr, 0);
-    Record("BASS_GetVersion() = 0x%lX", version);
+    g_journal.Record("BASS_GetVersion() = 0x%lX", version);
     return version;
 }
 
 const char* WINAPI BASS_GetDeviceDescription(DWORD device)
 {
-    Record("BASS_GetDeviceDescription(%lu) = (null)", device);
+    g_journal.Record("BASS_GetDeviceDescription(%lu) = (null)", device);
     return nullptr;
 }
 
 BOOL WINAPI BASS_Init(int device, DWORD freq, DWORD flags, HWND window, const GUID* clsid)
 {
-    BOOL result = EnvironmentValue("RUVO_BASS_INIT_FAILS").empty();
+    BOOL result = CStandInJournal::EnvironmentValue("RUVO_BASS_INIT_FAILS").empty();
     if (result)
         g_initialised = g_outputRunning = true;
-    Record("BASS_Init(%d, %lu, 0x%lX, 0x%lX, 0x%lX) = %d", device, freq, flags, Address(window), Address(clsid), result);
+    g_journal.Record("BASS_Init(%d, %lu, 0x%lX, 0x%lX, 0x%lX) = %d", device, freq, flags, Address(window), Address(clsid), result);
     return result;
 }
 
@@ -198,7 +159,7 @@ BOOL WINAPI BASS_Free()
 {
     ForgetEverything();
     g_initialised = g_outputRunning = false;
-    Record("BASS_Free() = 1");
+    g_journal.Record("BASS_Free() = 1");
     return TRUE;
 }
 
@@ -207,7 +168,7 @@ BOOL WINAPI BASS_Start()
     BOOL result = g_initialised;
     if (result)
         g_outputRunning = true;
-    Record("BASS_Start() = %d", result);
+    g_journal.Record("BASS_Start() = %d", result);
     return result;
 }
 
@@ -220,19 +181,19 @@ BOOL WINAPI BASS_Stop()
             channel.second.state = ACTIVE_STOPPED;
         g_outputRunning = false;
     }
-    Record("BASS_Stop() = %d", result);
+    g_journal.Record("BASS_Stop() = %d", result);
     return result;
 }
 
 BOOL WINAPI BASS_Pause()
 {
-    Record("BASS_Pause() = 0");
+    g_journal.Record("BASS_Pause() = 0");
     return FALSE;
 }
 
 DWORD WINAPI BASS_SetConfig(DWORD option, DWORD value)
 {
-    Record("BASS_SetConfig(%lu, %lu) = -1", option, value);
+    g_journal.Record("BASS_SetConfig(%lu, %lu) = -1", option, value);
     return static_cast<DWORD>(-1);
 }
 
@@ -245,22 +206,22 @@ DWORD WINAPI BASS_SampleLoad(BOOL mem, const void* file, DWORD offset, DWORD len
         g_samples[sample] = SampleRecord{max, flags, {}};
     }
     if (mem)
-        Record("BASS_SampleLoad(%d, 0x%lX, %lu, %lu, %lu, 0x%lX) = 0x%lX", mem, Address(file), offset, length, max, flags, sample);
+        g_journal.Record("BASS_SampleLoad(%d, 0x%lX, %lu, %lu, %lu, 0x%lX) = 0x%lX", mem, Address(file), offset, length, max, flags, sample);
     else
-        Record("BASS_SampleLoad(%d, \"%s\", %lu, %lu, %lu, 0x%lX) = 0x%lX", mem, Text(file), offset, length, max,
+        g_journal.Record("BASS_SampleLoad(%d, \"%s\", %lu, %lu, %lu, 0x%lX) = 0x%lX", mem, Text(file), offset, length, max,
                flags, sample);
     return sample;
 }
 
 void* WINAPI BASS_SampleCreate(DWORD length, DWORD freq, DWORD chans, DWORD max, DWORD flags)
 {
-    Record("BASS_SampleCreate(%lu, %lu, %lu, %lu, 0x%lX) = (null)", length, freq, chans, max, flags);
+    g_journal.Record("BASS_SampleCreate(%lu, %lu, %lu, %lu, 0x%lX) = (null)", length, freq, chans, max, flags);
     return nullptr;
 }
 
 DWORD WINAPI BASS_SampleCreateDone()
 {
-    Record("BASS_SampleCreateDone() = 0x0");
+    g_journal.Record("BASS_SampleCreateDone() = 0x0");
     return 0;
 }
 
@@ -274,13 +235,13 @@ BOOL WINAPI BASS_SampleFree(DWORD sample)
             g_channels.erase(channel);
         g_samples.erase(found);
     }
-    Record("BASS_SampleFree(0x%lX) = %d", sample, result);
+    g_journal.Record("BASS_SampleFree(0x%lX) = %d", sample, result);
     return result;
 }
 
 BOOL WINAPI BASS_SampleGetInfo(DWORD sample, void* info)
 {
-    Record("BASS_SampleGetInfo(0x%lX, 0x%lX) = 0", sample, Address(info));
+    g_journal.Record("BASS_SampleGetInfo(0x%lX, 0x%lX) = 0", sample, Address(info));
     return FALSE;
 }
 
@@ -305,7 +266,7 @@ DWORD WINAPI BASS_SampleGetChannel(DWORD sample, BOOL onlyNew)
             g_channels[channel] = NewChannelRecord(sample, record.flags);
         }
     }
-    Record("BASS_SampleGetChannel(0x%lX, %d) = 0x%lX", sample, onlyNew, channel);
+    g_journal.Record("BASS_SampleGetChannel(0x%lX, %d) = 0x%lX", sample, onlyNew, channel);
     return channel;
 }
 
@@ -318,9 +279,9 @@ DWORD WINAPI BASS_StreamCreateFile(BOOL mem, const void* file, DWORD offset, DWO
         g_channels[stream] = NewChannelRecord(0, flags);
     }
     if (mem)
-        Record("BASS_StreamCreateFile(%d, 0x%lX, %lu, %lu, 0x%lX) = 0x%lX", mem, Address(file), offset, length, flags, stream);
+        g_journal.Record("BASS_StreamCreateFile(%d, 0x%lX, %lu, %lu, 0x%lX) = 0x%lX", mem, Address(file), offset, length, flags, stream);
     else
-        Record("BASS_StreamCreateFile(%d, \"%s\", %lu, %lu, 0x%lX) = 0x%lX", mem, Text(file), offset, length, flags,
+        g_journal.Record("BASS_StreamCreateFile(%d, \"%s\", %lu, %lu, 0x%lX) = 0x%lX", mem, Text(file), offset, length, flags,
                stream);
     return stream;
 }
@@ -328,43 +289,43 @@ DWORD WINAPI BASS_StreamCreateFile(BOOL mem, const void* file, DWORD offset, DWO
 BOOL WINAPI BASS_StreamFree(DWORD stream)
 {
     BOOL result = KindOf(stream) == KIND_STREAM && g_channels.erase(stream) == 1;
-    Record("BASS_StreamFree(0x%lX) = %d", stream, result);
+    g_journal.Record("BASS_StreamFree(0x%lX) = %d", stream, result);
     return result;
 }
 
 DWORD WINAPI BASS_MusicLoad(BOOL mem, const void* file, DWORD offset, DWORD length, DWORD flags, DWORD freq)
 {
-    Record("BASS_MusicLoad(%d, 0x%lX, %lu, %lu, 0x%lX, %lu) = 0x0", mem, Address(file), offset, length, flags, freq);
+    g_journal.Record("BASS_MusicLoad(%d, 0x%lX, %lu, %lu, 0x%lX, %lu) = 0x0", mem, Address(file), offset, length, flags, freq);
     return 0;
 }
 
 BOOL WINAPI BASS_MusicFree(DWORD music)
 {
-    Record("BASS_MusicFree(0x%lX) = 0", music);
+    g_journal.Record("BASS_MusicFree(0x%lX) = 0", music);
     return FALSE;
 }
 
 DWORD WINAPI BASS_MusicGetOrders(DWORD music)
 {
-    Record("BASS_MusicGetOrders(0x%lX) = -1", music);
+    g_journal.Record("BASS_MusicGetOrders(0x%lX) = -1", music);
     return static_cast<DWORD>(-1);
 }
 
 DWORD WINAPI BASS_MusicGetOrderPosition(DWORD music)
 {
-    Record("BASS_MusicGetOrderPosition(0x%lX) = -1", music);
+    g_journal.Record("BASS_MusicGetOrderPosition(0x%lX) = -1", music);
     return static_cast<DWORD>(-1);
 }
 
 DWORD WINAPI BASS_MusicSetAttribute(DWORD music, DWORD attrib, DWORD value)
 {
-    Record("BASS_MusicSetAttribute(0x%lX, %lu, %lu) = -1", music, attrib, value);
+    g_journal.Record("BASS_MusicSetAttribute(0x%lX, %lu, %lu) = -1", music, attrib, value);
     return static_cast<DWORD>(-1);
 }
 
 DWORD WINAPI BASS_MusicGetAttribute(DWORD music, DWORD attrib)
 {
-    Record("BASS_MusicGetAttribute(0x%lX, %lu) = -1", music, attrib);
+    g_journal.Record("BASS_MusicGetAttribute(0x%lX, %lu) = -1", music, attrib);
     return static_cast<DWORD>(-1);
 }
 
@@ -380,10 +341,10 @@ BOOL WINAPI BASS_ChannelGetInfo(DWORD handle, BASS_CHANNELINFO* info)
         info->ctype = KindOf(handle) == KIND_STREAM ? CTYPE_STREAM : CTYPE_SAMPLE;
         info->origres = 0;
         info->plugin = 0;
-        Record("BASS_ChannelGetInfo(0x%lX) = 1 {freq %lu, flags 0x%lX}", handle, info->freq, info->flags);
+        g_journal.Record("BASS_ChannelGetInfo(0x%lX) = 1 {freq %lu, flags 0x%lX}", handle, info->freq, info->flags);
     }
     else
-        Record("BASS_ChannelGetInfo(0x%lX) = 0", handle);
+        g_journal.Record("BASS_ChannelGetInfo(0x%lX) = 0", handle);
     return result;
 }
 
@@ -400,7 +361,7 @@ BOOL WINAPI BASS_ChannelSetAttributes(DWORD handle, int freq, int volume, int pa
         if (pan != -101)
             channel->pan = pan;
     }
-    Record("BASS_ChannelSetAttributes(0x%lX, %d, %d, %d) = %d", handle, freq, volume, pan, channel != nullptr);
+    g_journal.Record("BASS_ChannelSetAttributes(0x%lX, %d, %d, %d) = %d", handle, freq, volume, pan, channel != nullptr);
     return channel != nullptr;
 }
 
@@ -409,7 +370,7 @@ BOOL WINAPI BASS_ChannelGetAttributes(DWORD handle, DWORD* freq, DWORD* volume, 
     const ChannelRecord* channel = FindChannel(handle);
     if (!channel)
     {
-        Record("BASS_ChannelGetAttributes(0x%lX) = 0", handle);
+        g_journal.Record("BASS_ChannelGetAttributes(0x%lX) = 0", handle);
         return FALSE;
     }
     if (freq)
@@ -418,26 +379,26 @@ BOOL WINAPI BASS_ChannelGetAttributes(DWORD handle, DWORD* freq, DWORD* volume, 
         *volume = channel->volume;
     if (pan)
         *pan = channel->pan;
-    Record("BASS_ChannelGetAttributes(0x%lX) = 1 {%lu, %lu, %d}", handle, channel->frequency, channel->volume,
+    g_journal.Record("BASS_ChannelGetAttributes(0x%lX) = 1 {%lu, %lu, %d}", handle, channel->frequency, channel->volume,
            channel->pan);
     return TRUE;
 }
 
 BOOL WINAPI BASS_ChannelSlideAttributes(DWORD handle, int freq, int volume, int pan, DWORD time)
 {
-    Record("BASS_ChannelSlideAttributes(0x%lX, %d, %d, %d, %lu) = 0", handle, freq, volume, pan, time);
+    g_journal.Record("BASS_ChannelSlideAttributes(0x%lX, %d, %d, %d, %lu) = 0", handle, freq, volume, pan, time);
     return FALSE;
 }
 
 DWORD WINAPI BASS_ChannelIsSliding(DWORD handle)
 {
-    Record("BASS_ChannelIsSliding(0x%lX) = 0", handle);
+    g_journal.Record("BASS_ChannelIsSliding(0x%lX) = 0", handle);
     return 0;
 }
 
 DWORD WINAPI BASS_ChannelGetData(DWORD handle, void* buffer, DWORD length)
 {
-    Record("BASS_ChannelGetData(0x%lX, 0x%lX, %lu) = -1", handle, Address(buffer), length);
+    g_journal.Record("BASS_ChannelGetData(0x%lX, 0x%lX, %lu) = -1", handle, Address(buffer), length);
     return static_cast<DWORD>(-1);
 }
 
@@ -451,7 +412,7 @@ BOOL WINAPI BASS_ChannelPlay(DWORD handle, BOOL restart)
             channel->startOrder = ++g_playCount;
         channel->state = ACTIVE_PLAYING;
     }
-    Record("BASS_ChannelPlay(0x%lX, %d) = %d", handle, restart, result);
+    g_journal.Record("BASS_ChannelPlay(0x%lX, %d) = %d", handle, restart, result);
     return result;
 }
 
@@ -461,7 +422,7 @@ BOOL WINAPI BASS_ChannelPause(DWORD handle)
     BOOL result = channel && channel->state == ACTIVE_PLAYING;
     if (result)
         channel->state = ACTIVE_PAUSED;
-    Record("BASS_ChannelPause(0x%lX) = %d", handle, result);
+    g_journal.Record("BASS_ChannelPause(0x%lX) = %d", handle, result);
     return result;
 }
 
@@ -470,7 +431,7 @@ BOOL WINAPI BASS_ChannelStop(DWORD handle)
     ChannelRecord* channel = FindChannel(handle);
     if (channel)
         channel->state = ACTIVE_STOPPED;
-    Record("BASS_ChannelStop(0x%lX) = %d", handle, channel != nullptr);
+    g_journal.Record("BASS_ChannelStop(0x%lX) = %d", handle, channel != nullptr);
     return channel != nullptr;
 }
 
@@ -478,37 +439,37 @@ DWORD WINAPI BASS_ChannelIsActive(DWORD handle)
 {
     const ChannelRecord* channel = FindChannel(handle);
     DWORD state = channel ? channel->state : ACTIVE_STOPPED;
-    Record("BASS_ChannelIsActive(0x%lX) = %lu", handle, state);
+    g_journal.Record("BASS_ChannelIsActive(0x%lX) = %lu", handle, state);
     return state;
 }
 
 ULONGLONG WINAPI BASS_ChannelGetLength(DWORD handle)
 {
-    Record("BASS_ChannelGetLength(0x%lX) = -1", handle);
+    g_journal.Record("BASS_ChannelGetLength(0x%lX) = -1", handle);
     return static_cast<ULONGLONG>(-1);
 }
 
 ULONGLONG WINAPI BASS_ChannelGetPosition(DWORD handle)
 {
-    Record("BASS_ChannelGetPosition(0x%lX) = -1", handle);
+    g_journal.Record("BASS_ChannelGetPosition(0x%lX) = -1", handle);
     return static_cast<ULONGLONG>(-1);
 }
 
 BOOL WINAPI BASS_ChannelSetPosition(DWORD handle, ULONGLONG pos)
 {
-    Record("BASS_ChannelSetPosition(0x%lX, %llu) = 0", handle, pos);
+    g_journal.Record("BASS_ChannelSetPosition(0x%lX, %llu) = 0", handle, pos);
     return FALSE;
 }
 
 ULONGLONG WINAPI BASS_ChannelSeconds2Bytes(DWORD handle, float pos)
 {
-    Record("BASS_ChannelSeconds2Bytes(0x%lX, %g) = -1", handle, static_cast<double>(pos));
+    g_journal.Record("BASS_ChannelSeconds2Bytes(0x%lX, %g) = -1", handle, static_cast<double>(pos));
     return static_cast<ULONGLONG>(-1);
 }
 
 float WINAPI BASS_ChannelBytes2Seconds(DWORD handle, ULONGLONG pos)
 {
-    Record("BASS_ChannelBytes2Seconds(0x%lX, %llu) = -1", handle, pos);
+    g_journal.Record("BASS_ChannelBytes2Seconds(0x%lX, %llu) = -1", handle, pos);
     return -1.0f;
 }
 
@@ -517,7 +478,7 @@ BOOL WINAPI BASS_ChannelSetFlags(DWORD handle, DWORD flags)
     ChannelRecord* channel = FindChannel(handle);
     if (channel)
         channel->flags = flags;
-    Record("BASS_ChannelSetFlags(0x%lX, 0x%lX) = %d", handle, flags, channel != nullptr);
+    g_journal.Record("BASS_ChannelSetFlags(0x%lX, 0x%lX) = %d", handle, flags, channel != nullptr);
     return channel != nullptr;
 }
 

@@ -1,9 +1,9 @@
 #include "AsyncSocket.h"
-
-#include "ThreadState.h"
+#include "ThreadLocal.h"
 
 #include <cstdlib>
 #include <map>
+#include <vector>
 
 namespace
 {
@@ -16,11 +16,10 @@ struct SocketThreadState
     HWND window = nullptr;
     std::map<SOCKET, CAsyncSocket*> sockets;
 };
-// This thread's state.
 SocketThreadState& ThreadSockets()
 {
-    static CThreadState<SocketThreadState> s_state;
-    return s_state.Get();
+    static CThreadLocal<SocketThreadState> state;
+    return *state.GetData();
 }
 
 LRESULT CALLBACK SocketWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -43,10 +42,29 @@ HWND SocketWindow()
         windowClass.hInstance = GetModuleHandleA(nullptr);
         windowClass.lpszClassName = SOCKET_WINDOW_CLASS;
         RegisterClassA(&windowClass);   // fails harmlessly once registered
-        ThreadSockets().window = CreateWindowExA(0, SOCKET_WINDOW_CLASS, "", WS_POPUP, 0, 0, 0, 0, HWND_MESSAGE,
-                                                 nullptr, GetModuleHandleA(nullptr), nullptr);
+        ThreadSockets().window = CreateWindowExA(0, SOCKET_WINDOW_CLASS, "", WS_POPUP, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                         GetModuleHandleA(nullptr), nullptr);
     }
     return ThreadSockets().window;
+}
+
+// Notifications already queued for a socket that leaves this thread are
+// dropped: a socket created next may get the same handle value, and an old
+// FD_READ or FD_CONNECT would reach it as its own.
+void DropQueuedNotifications(SOCKET socket)
+{
+    HWND window = ThreadSockets().window;
+    if (!window)
+        return;
+    std::vector<MSG> others;
+    MSG message;
+    while (PeekMessageA(&message, window, WM_SOCKET_NOTIFY, WM_SOCKET_NOTIFY, PM_REMOVE))
+    {
+        if (static_cast<SOCKET>(message.wParam) != socket)
+            others.push_back(message);
+    }
+    for (const MSG& kept : others)
+        PostMessageA(window, WM_SOCKET_NOTIFY, kept.wParam, kept.lParam);
 }
 
 bool ResolveHost(LPCSTR host, in_addr& address)
@@ -104,7 +122,17 @@ void CAsyncSocket::Close()
         return;
     ThreadSockets().sockets.erase(m_hSocket);
     closesocket(m_hSocket);
+    DropQueuedNotifications(m_hSocket);
     m_hSocket = INVALID_SOCKET;
+}
+
+BOOL CAsyncSocket::Attach(SOCKET socket, long events)
+{
+    if (socket == INVALID_SOCKET)
+        return FALSE;
+    m_hSocket = socket;
+    ThreadSockets().sockets[m_hSocket] = this;
+    return AsyncSelect(events);
 }
 
 SOCKET CAsyncSocket::Detach()
@@ -114,6 +142,7 @@ SOCKET CAsyncSocket::Detach()
         return socket;
     WSAAsyncSelect(socket, SocketWindow(), 0, 0);
     ThreadSockets().sockets.erase(socket);
+    DropQueuedNotifications(socket);
     m_hSocket = INVALID_SOCKET;
     return socket;
 }
@@ -149,6 +178,34 @@ int CAsyncSocket::Send(const void* buffer, int length, int flags)
 BOOL CAsyncSocket::GetPeerName(SOCKADDR* address, int* addressLength)
 {
     return getpeername(m_hSocket, address, addressLength) == 0;
+}
+
+BOOL CAsyncSocket::GetSockName(SOCKADDR* address, int* addressLength)
+{
+    return getsockname(m_hSocket, address, addressLength) == 0;
+}
+
+BOOL CAsyncSocket::Listen(int connectionBacklog)
+{
+    return listen(m_hSocket, connectionBacklog) == 0;
+}
+
+BOOL CAsyncSocket::Accept(CAsyncSocket& connectedSocket, SOCKADDR* address, int* addressLength)
+{
+    if (connectedSocket.m_hSocket != INVALID_SOCKET)
+    {
+        WSASetLastError(WSAEINVAL);
+        return FALSE;
+    }
+    SOCKET accepted = accept(m_hSocket, address, addressLength);
+    if (accepted == INVALID_SOCKET)
+        return FALSE;
+    if (!connectedSocket.Attach(accepted, m_nEvents))
+    {
+        connectedSocket.Close();
+        return FALSE;
+    }
+    return TRUE;
 }
 
 void CAsyncSocket::OnReceive(int) {}

@@ -1,6 +1,6 @@
 #include "Gdi.h"
+#include "ThreadLocal.h"
 
-#include "ThreadState.h"
 #include "Wnd.h"
 
 #include <unordered_map>
@@ -12,11 +12,10 @@ struct GdiThreadState
     std::unordered_map<HGDIOBJ, CGdiObject*> objects;
     std::unordered_map<HDC, CDC*> dcs;
 };
-// This thread's state.
 GdiThreadState& ThreadGdi()
 {
-    static CThreadState<GdiThreadState> s_state;
-    return s_state.Get();
+    static CThreadLocal<GdiThreadState> state;
+    return *state.GetData();
 }
 }
 

@@ -1,6 +1,6 @@
 #include "Menu.h"
+#include "ThreadLocal.h"
 
-#include "ThreadState.h"
 #include "WinApp.h"
 #include "Wnd.h"
 
@@ -17,11 +17,10 @@ struct MenuThreadState
     HWND trackingWindow = nullptr;
     HMENU trackingMenu = nullptr;
 };
-// This thread's state.
 MenuThreadState& ThreadMenus()
 {
-    static CThreadState<MenuThreadState> s_state;
-    return s_state.Get();
+    static CThreadLocal<MenuThreadState> state;
+    return *state.GetData();
 }
 }
 

@@ -1,9 +1,9 @@
 #include "Wnd.h"
+#include "ThreadLocal.h"
 
 #include "FrameWnd.h"
 #include "Gdi.h"
 #include "Menu.h"
-#include "ThreadState.h"
 #include "WinThread.h"
 #include "WndCreation.h"
 
@@ -18,6 +18,7 @@ IMPLEMENT_DYNCREATE(CWnd, CCmdTarget)
 BEGIN_MESSAGE_MAP(CWnd, CCmdTarget)
     ON_WM_DRAWITEM()
     ON_WM_MEASUREITEM()
+    ON_WM_CTLCOLOR()
 END_MESSAGE_MAP()
 
 namespace
@@ -30,22 +31,16 @@ struct WindowThreadState
     CWnd* creating = nullptr;
     HHOOK creationHook = nullptr;
     const CWnd* finalDestroyed = nullptr;   // the last object whose window went; never dereferenced
+    // The message being handled, for Default().
+    UINT currentMessage = 0;
+    WPARAM currentWParam = 0;
+    LPARAM currentLParam = 0;
 };
-// This thread's state.
 WindowThreadState& ThreadWindows()
 {
-    static CThreadState<WindowThreadState> s_state;
-    return s_state.Get();
+    static CThreadLocal<WindowThreadState> state;
+    return *state.GetData();
 }
-
-// The message each thread is handling, for Default().
-struct CurrentMessage
-{
-    UINT message;
-    WPARAM wParam;
-    LPARAM lParam;
-};
-thread_local CurrentMessage t_current = {};
 
 const char DEFAULT_CLASS[] = "AfxWnd";
 
@@ -351,12 +346,8 @@ void CWnd::SendMessageToDescendants(UINT message, WPARAM wParam, LPARAM lParam, 
 
 LRESULT CWnd::Default()
 {
-    return DefWindowProc(t_current.message, t_current.wParam, t_current.lParam);
-}
-
-HBRUSH CWnd::OnCtlColor(CDC*, CWnd*, UINT)
-{
-    return reinterpret_cast<HBRUSH>(Default());
+    const WindowThreadState& state = ThreadWindows();
+    return DefWindowProc(state.currentMessage, state.currentWParam, state.currentLParam);
 }
 
 BOOL CWnd::OnEraseBkgnd(CDC*)
@@ -401,19 +392,22 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult
         *pResult = result;
         return TRUE;
     }
-    if (message >= WM_CTLCOLORMSGBOX && message <= WM_CTLCOLORSTATIC)
-    {
-        const AFX_MSGMAP_ENTRY* entry = FindEntry(GetMessageMap(), WM_CTLCOLOR, 0, 0);
-        if (!entry || entry->nSig != AfxSig_hDWw)
-            return FALSE;
-        *pResult = reinterpret_cast<LRESULT>(
-            (this->*reinterpret_cast<HBRUSH (CCmdTarget::*)(CDC*, CWnd*, UINT)>(entry->pfn))(
-                CDC::FromHandle(reinterpret_cast<HDC>(wParam)), FromHandle(reinterpret_cast<HWND>(lParam)),
-                message - WM_CTLCOLORMSGBOX));
-        return TRUE;
-    }
     const AFX_MSGMAP_ENTRY* entry = FindEntry(GetMessageMap(), message, 0, 0);
-    return entry && CallMapHandler(entry, wParam, lParam, pResult);
+    if (entry)
+        return CallMapHandler(entry, wParam, lParam, pResult);
+    if (message >= WM_CTLCOLORMSGBOX && message <= WM_CTLCOLORSTATIC)
+        return OnControlColorMessage(message, wParam, lParam, pResult);
+    return FALSE;
+}
+
+// A WM_CTLCOLORxxx that no class maps by its own number goes through the
+// maps as WM_CTLCOLOR, as in MFC.
+BOOL CWnd::OnControlColorMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult)
+{
+    AFX_CTLCOLOR control = {reinterpret_cast<HWND>(lParam), reinterpret_cast<HDC>(wParam),
+                            message - WM_CTLCOLORMSGBOX};
+    *pResult = WindowProc(WM_CTLCOLOR, 0, reinterpret_cast<LPARAM>(&control));
+    return TRUE;
 }
 
 BOOL CWnd::CallMapHandler(const AFX_MSGMAP_ENTRY* entry, WPARAM wParam, LPARAM lParam, LRESULT* pResult)
@@ -473,6 +467,40 @@ BOOL CWnd::CallMapHandler(const AFX_MSGMAP_ENTRY* entry, WPARAM wParam, LPARAM l
                 static_cast<int>(wParam), reinterpret_cast<LPMEASUREITEMSTRUCT>(lParam));
         *pResult = TRUE;
         return TRUE;
+    case AfxSig_hDWw:
+    {
+        const AFX_CTLCOLOR* control = reinterpret_cast<const AFX_CTLCOLOR*>(lParam);
+        if (!control)
+            return FALSE;
+        *pResult = reinterpret_cast<LRESULT>(
+            (this->*reinterpret_cast<HBRUSH (CCmdTarget::*)(CDC*, CWnd*, UINT)>(entry->pfn))(
+                CDC::FromHandle(control->hDC), FromHandle(control->hWnd), control->nCtlType));
+        return TRUE;
+    }
+    case AfxSig_hDw:
+    {
+        const AFX_CTLCOLOR* control = reinterpret_cast<const AFX_CTLCOLOR*>(lParam);
+        if (!control)
+            return FALSE;
+        *pResult = reinterpret_cast<LRESULT>((this->*reinterpret_cast<HBRUSH (CCmdTarget::*)(CDC*, UINT)>(entry->pfn))(
+            CDC::FromHandle(control->hDC), control->nCtlType));
+        return TRUE;
+    }
+    case AfxSig_vPOS:
+        (this->*reinterpret_cast<void (CCmdTarget::*)(WINDOWPOS*)>(entry->pfn))(reinterpret_cast<WINDOWPOS*>(lParam));
+        return TRUE;
+    case AfxSig_bWww:
+        *pResult = (this->*reinterpret_cast<BOOL (CCmdTarget::*)(CWnd*, UINT, UINT)>(entry->pfn))(
+            FromHandle(reinterpret_cast<HWND>(wParam)), LOWORD(lParam), HIWORD(lParam));
+        return TRUE;
+    case AfxSig_vWp:
+        (this->*reinterpret_cast<void (CCmdTarget::*)(CWnd*, CPoint)>(entry->pfn))(
+            FromHandle(reinterpret_cast<HWND>(wParam)),
+            CPoint(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))));
+        return TRUE;
+    case AfxSig_vW:
+        (this->*reinterpret_cast<void (CCmdTarget::*)(CWnd*)>(entry->pfn))(FromHandle(reinterpret_cast<HWND>(wParam)));
+        return TRUE;
     default:
         return FALSE;
     }
@@ -524,6 +552,16 @@ BOOL CWnd::ReflectChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESUL
         AFX_NOTIFY notify = {pResult ? pResult : &ignored, header};
         return OnCmdMsg(0, static_cast<int>(MAKELONG(header->code, WM_REFLECT_BASE + WM_NOTIFY)), &notify, nullptr);
     }
+    if (message >= WM_CTLCOLORMSGBOX && message <= WM_CTLCOLORSTATIC)
+    {
+        AFX_CTLCOLOR control = {m_hWnd, reinterpret_cast<HDC>(wParam), message - WM_CTLCOLORMSGBOX};
+        LRESULT ignored = 0;
+        LRESULT* result = pResult ? pResult : &ignored;
+        *result = 0;
+        // A null brush from CtlColor leaves the colours to the parent.
+        return CWnd::OnWndMsg(WM_REFLECT_BASE + WM_CTLCOLOR, 0, reinterpret_cast<LPARAM>(&control), result) &&
+               *result != 0;
+    }
     return FALSE;
 }
 
@@ -565,6 +603,17 @@ void CWnd::OnMeasureItem(int nIDCtl, LPMEASUREITEMSTRUCT lpMeasureItemStruct)
     DefWindowProc(WM_MEASUREITEM, static_cast<WPARAM>(nIDCtl), reinterpret_cast<LPARAM>(lpMeasureItemStruct));
 }
 
+HBRUSH CWnd::OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor)
+{
+    UINT message = WM_CTLCOLORMSGBOX + nCtlColor;
+    WPARAM wParam = reinterpret_cast<WPARAM>(pDC ? pDC->m_hDC : nullptr);
+    LPARAM lParam = reinterpret_cast<LPARAM>(pWnd ? pWnd->m_hWnd : nullptr);
+    LRESULT result = 0;
+    if (pWnd && pWnd->m_hWnd && pWnd->OnChildNotify(message, wParam, lParam, &result))
+        return reinterpret_cast<HBRUSH>(result);
+    return reinterpret_cast<HBRUSH>(DefWindowProc(message, wParam, lParam));
+}
+
 void CWnd::OnFinalDestroy()
 {
     // A thread whose main window is gone has nothing more to do.
@@ -588,9 +637,18 @@ LRESULT CALLBACK CWnd::AfxWndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM
     CWnd* window = FromHandlePermanent(hWnd);
     if (!window)
         return ::DefWindowProcA(hWnd, message, wParam, lParam);
+    // The layer's own WM_CTLCOLOR forms carry a pointer that only it makes:
+    // a window message with one of their numbers is not one of them.
+    if (message == WM_CTLCOLOR || message == WM_REFLECT_BASE + WM_CTLCOLOR)
+        return window->DefWindowProc(message, wParam, lParam);
     LRESULT result = 0;
-    CurrentMessage outer = t_current;
-    t_current = {message, wParam, lParam};
+    WindowThreadState& state = ThreadWindows();
+    const UINT outerMessage = state.currentMessage;
+    const WPARAM outerWParam = state.currentWParam;
+    const LPARAM outerLParam = state.currentLParam;
+    state.currentMessage = message;
+    state.currentWParam = wParam;
+    state.currentLParam = lParam;
     try
     {
         result = window->WindowProc(message, wParam, lParam);
@@ -600,7 +658,9 @@ LRESULT CALLBACK CWnd::AfxWndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM
         // No exception crosses a window procedure.
         result = 0;
     }
-    t_current = outer;
+    state.currentMessage = outerMessage;
+    state.currentWParam = outerWParam;
+    state.currentLParam = outerLParam;
     if (message == WM_NCDESTROY && FromHandlePermanent(hWnd) == window)
         window->OnFinalDestroy();
     return result;

@@ -2,9 +2,8 @@
 // bitmaps are loaded by name from [BitmapResource] and owned here, and every
 // call is written to the journal. No window is ever painted (README.md).
 #include "Sheen.h"
+#include "StandInJournal.h"
 
-#include <cstdarg>
-#include <cstdio>
 #include <map>
 #include <string>
 
@@ -17,46 +16,7 @@ const char BITMAP_SECTION[] = "BitmapResource";
 std::string g_skinIni;
 // The current skin's bitmaps by name, folded to lower case as profile keys are.
 std::map<std::string, HBITMAP> g_bitmaps;
-
-std::string EnvironmentValue(const char* name)
-{
-    char value[MAX_PATH];
-    DWORD length = GetEnvironmentVariableA(name, value, sizeof(value));
-    if (length == 0 || length >= sizeof(value))
-        return std::string();
-    return std::string(value, length);
-}
-
-__attribute__((format(gnu_printf, 1, 2))) void Record(const char* format, ...)
-{
-    std::string journal = EnvironmentValue(JOURNAL_VARIABLE);
-    if (journal.empty())
-        return;
-    va_list args;
-    va_start(args, format);
-    va_list copy;
-    va_copy(copy, args);
-    int length = vsnprintf(nullptr, 0, format, copy);
-    va_end(copy);
-    if (length < 0)
-    {
-        va_end(args);
-        return;
-    }
-    std::string line(static_cast<size_t>(length) + 1, '\0');
-    vsnprintf(&line[0], line.size(), format, args);
-    va_end(args);
-    line.back() = '\n';
-
-    // Opened and closed per line: every line is on disk before the call returns.
-    HANDLE file = CreateFileA(journal.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return;
-    DWORD written = 0;
-    WriteFile(file, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
-    CloseHandle(file);
-}
+const CStandInJournal g_journal(JOURNAL_VARIABLE);
 
 unsigned long Address(const void* pointer)
 {
@@ -128,18 +88,18 @@ HBITMAP LoadSkinBitmap(const char* name)
     std::string file = BitmapFileOf(name);
     if (file.empty())
     {
-        Record("skinppGetBitmapRes(\"%s\") = 0x0 {no entry}", name);
+        g_journal.Record("skinppGetBitmapRes(\"%s\") = 0x0 {no entry}", name);
         return nullptr;
     }
     HBITMAP bitmap = static_cast<HBITMAP>(
         LoadImageA(nullptr, file.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_CREATEDIBSECTION));
     if (!bitmap)
     {
-        Record("skinppGetBitmapRes(\"%s\") = 0x0 {not loaded \"%s\"}", name, file.c_str());
+        g_journal.Record("skinppGetBitmapRes(\"%s\") = 0x0 {not loaded \"%s\"}", name, file.c_str());
         return nullptr;
     }
     g_bitmaps[FoldedName(name)] = bitmap;
-    Record("skinppGetBitmapRes(\"%s\") = 0x%lX {loaded \"%s\"}", name, Address(bitmap), file.c_str());
+    g_journal.Record("skinppGetBitmapRes(\"%s\") = 0x%lX {loaded \"%s\"}", name, Address(bitmap), file.c_str());
     return bitmap;
 }
 } // namespace
@@ -162,7 +122,7 @@ int WINAPI SheenLoadSkin(LPCSTR skinIni, int flags)
     int freed = FreeBitmaps();
     int result = IsExistingFile(skinIni) ? 1 : 0;
     g_skinIni = result ? skinIni : "";
-    Record("#3 SheenLoadSkin(\"%s\", %d) = %d {freed %d}", Text(skinIni), flags, result, freed);
+    g_journal.Record("#3 SheenLoadSkin(\"%s\", %d) = %d {freed %d}", Text(skinIni), flags, result, freed);
     return result;
 }
 
@@ -171,7 +131,7 @@ int WINAPI SheenRemoveSkin()
     int result = g_skinIni.empty() ? 0 : 1;
     int freed = FreeBitmaps();
     g_skinIni.clear();
-    Record("#2 SheenRemoveSkin() = %d {freed %d}", result, freed);
+    g_journal.Record("#2 SheenRemoveSkin() = %d {freed %d}", result, freed);
     return result;
 }
 
@@ -185,21 +145,21 @@ int WINAPI SheenSwitchSkin(LPCSTR skinIni, int flags)
         freed = FreeBitmaps();
         g_skinIni = skinIni;
     }
-    Record("#5 SheenSwitchSkin(\"%s\", %d) = %d {freed %d}", Text(skinIni), flags, result, freed);
+    g_journal.Record("#5 SheenSwitchSkin(\"%s\", %d) = %d {freed %d}", Text(skinIni), flags, result, freed);
     return result;
 }
 
 int WINAPI SheenInitFrame(HWND frame, int flags)
 {
     int result = IsWindow(frame) ? 1 : 0;
-    Record("#12 SheenInitFrame(0x%lX, %d) = %d", Address(frame), flags, result);
+    g_journal.Record("#12 SheenInitFrame(0x%lX, %d) = %d", Address(frame), flags, result);
     return result;
 }
 
 int WINAPI SheenBeforeHide(HWND pane)
 {
     int result = IsWindow(pane) ? 1 : 0;
-    Record("#39 SheenBeforeHide(0x%lX) = %d", Address(pane), result);
+    g_journal.Record("#39 SheenBeforeHide(0x%lX) = %d", Address(pane), result);
     return result;
 }
 
@@ -207,18 +167,18 @@ HBITMAP WINAPI skinppGetBitmapRes(LPCSTR name)
 {
     if (!name || !*name)
     {
-        Record("skinppGetBitmapRes(\"%s\") = 0x0 {no name}", Text(name));
+        g_journal.Record("skinppGetBitmapRes(\"%s\") = 0x0 {no name}", Text(name));
         return nullptr;
     }
     if (g_skinIni.empty())
     {
-        Record("skinppGetBitmapRes(\"%s\") = 0x0 {no skin}", name);
+        g_journal.Record("skinppGetBitmapRes(\"%s\") = 0x0 {no skin}", name);
         return nullptr;
     }
     auto loaded = g_bitmaps.find(FoldedName(name));
     if (loaded != g_bitmaps.end())
     {
-        Record("skinppGetBitmapRes(\"%s\") = 0x%lX", name, Address(loaded->second));
+        g_journal.Record("skinppGetBitmapRes(\"%s\") = 0x%lX", name, Address(loaded->second));
         return loaded->second;
     }
     return LoadSkinBitmap(name);
@@ -227,14 +187,14 @@ HBITMAP WINAPI skinppGetBitmapRes(LPCSTR name)
 BOOL WINAPI skinppSetBackgroundDC(HWND window, HDC dc)
 {
     BOOL result = IsWindow(window) && dc != nullptr;
-    Record("skinppSetBackgroundDC(0x%lX, 0x%lX) = %d", Address(window), Address(dc), result);
+    g_journal.Record("skinppSetBackgroundDC(0x%lX, 0x%lX) = %d", Address(window), Address(dc), result);
     return result;
 }
 
 BOOL WINAPI skinppSetDialogEraseBkgnd(HWND dialog, BOOL erase)
 {
     BOOL result = IsWindow(dialog);
-    Record("skinppSetDialogEraseBkgnd(0x%lX, %d) = %d", Address(dialog), erase, result);
+    g_journal.Record("skinppSetDialogEraseBkgnd(0x%lX, %d) = %d", Address(dialog), erase, result);
     return result;
 }
 

@@ -17,6 +17,7 @@
 The daemons, all on 127.0.0.1, for clients from 127.0.0.0/8:
 
     DANTE_PORT           danted: SOCKS4, SOCKS4A and SOCKS5 without a login
+                         (CONNECT and BIND)
     DANTE_AUTH_PORT      danted: SOCKS5 with username/password only
     MICROSOCKS_PORT      microsocks: SOCKS5 with username/password
     TINYPROXY_AUTH_PORT  tinyproxy: HTTP CONNECT with Basic auth
@@ -26,7 +27,8 @@ PROXY_HOST, PROXY_USER and PROXY_PASSWORD in proxies.env give the address and
 the login that the password proxies accept (from credentials.env beside this
 file; danted checks it against the system user that scripts/setup.sh adds).
 danted and tinyproxy only connect to 127.0.0.0/8 (tinyproxy: also
-"localhost"); microsocks cannot be limited so.
+"localhost"); microsocks cannot be limited so. danted binds for a connection
+from 127.0.0.0/8 or from any host (0.0.0.0) and listens on 127.0.0.1 only.
 """
 
 from __future__ import annotations

@@ -17,6 +17,24 @@ std::unique_ptr<CScriptedConnection> ConnectionOfScript()
         return nullptr;
     return std::unique_ptr<CScriptedConnection>(new CScriptedConnection(script));
 }
+
+// The screen width a test gives the client, in place of the real one. Set
+// here, before the application object below is built in this same file.
+int TestScreenWidth()
+{
+    return std::atoi(std::getenv("RUVO_APPCLIENT_SCREEN_WIDTH"));
+}
+
+bool UseTestScreenWidth()
+{
+    const char* width = std::getenv("RUVO_APPCLIENT_SCREEN_WIDTH");
+    if (!width || width[0] == '\0')
+        return false;
+    CGameApp::SetScreenWidthSource(TestScreenWidth);
+    return true;
+}
+
+const bool g_bTestScreenWidth = UseTestScreenWidth();
 }
 
 CAppClientApp theApp;

@@ -17,6 +17,8 @@ public:
                 long events = FD_READ | FD_WRITE | FD_OOB | FD_ACCEPT | FD_CONNECT | FD_CLOSE,
                 LPCSTR socketAddress = nullptr);
     virtual void Close();
+    // Takes a socket handle over, its notifications included.
+    BOOL Attach(SOCKET socket, long events = FD_READ | FD_WRITE | FD_OOB | FD_ACCEPT | FD_CONNECT | FD_CLOSE);
     // Gives the handle away: no more notifications, and Close no longer closes it.
     SOCKET Detach();
     BOOL AsyncSelect(long events = FD_READ | FD_WRITE | FD_OOB | FD_ACCEPT | FD_CONNECT | FD_CLOSE);
@@ -26,6 +28,11 @@ public:
     virtual int Receive(void* buffer, int length, int flags = 0);
     virtual int Send(const void* buffer, int length, int flags = 0);
     BOOL GetPeerName(SOCKADDR* address, int* addressLength);
+    BOOL GetSockName(SOCKADDR* address, int* addressLength);
+    BOOL Listen(int connectionBacklog = 5);
+    // The waiting connection into connectedSocket (which must hold no socket),
+    // with the notifications of this socket.
+    virtual BOOL Accept(CAsyncSocket& connectedSocket, SOCKADDR* address = nullptr, int* addressLength = nullptr);
 
     static int GetLastError() { return WSAGetLastError(); }
     operator SOCKET() const { return m_hSocket; }

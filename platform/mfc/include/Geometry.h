@@ -35,6 +35,7 @@ public:
     void SetRect(int l, int t, int r, int b) { left = l; top = t; right = r; bottom = b; }
     void OffsetRect(int dx, int dy) { left += dx; right += dx; top += dy; bottom += dy; }
     void InflateRect(int dx, int dy) { left -= dx; right += dx; top -= dy; bottom += dy; }
+    void DeflateRect(int dx, int dy) { InflateRect(-dx, -dy); }
     operator LPRECT() { return this; }
     operator const RECT*() const { return this; }
 };

@@ -31,8 +31,13 @@ enum AfxSig : UINT
     AfxSig_vbw,         // void (BOOL, UINT): WM_SHOWWINDOW
     AfxSig_vOWNER,      // void (int, struct*): WM_DRAWITEM, WM_MEASUREITEM; the message returns TRUE
     AfxSig_hDWw,        // HBRUSH (CDC*, CWnd*, UINT): WM_CTLCOLOR
+    AfxSig_hDw,         // HBRUSH (CDC*, UINT): reflected WM_CTLCOLOR
     AfxSig_bD,          // BOOL (CDC*): WM_ERASEBKGND
     AfxSig_vM,          // void (): a message whose result is 0 (ON_MESSAGE_VOID)
+    AfxSig_vPOS,        // void (WINDOWPOS*): WM_WINDOWPOSCHANGING, WM_WINDOWPOSCHANGED
+    AfxSig_bWww,        // BOOL (CWnd*, UINT, UINT): WM_SETCURSOR
+    AfxSig_vWp,         // void (CWnd*, CPoint): WM_CONTEXTMENU
+    AfxSig_vW,          // void (CWnd*): WM_SETFOCUS, WM_KILLFOCUS
 };
 
 struct AFX_MSGMAP_ENTRY
@@ -59,14 +64,21 @@ struct AFX_NOTIFY
 };
 struct AFX_CMDHANDLERINFO;
 
-// The Win16 message under which MFC maps every WM_CTLCOLORxxx.
-#ifndef WM_CTLCOLOR
-#define WM_CTLCOLOR 0x0019
-#endif
-
 // Messages reflected back to the control that sent them.
 const UINT WM_REFLECT_BASE = 0xBC00;
 const int CN_COMMAND = 0;
+
+// Every WM_CTLCOLORxxx reaches the message maps as the one WM_CTLCOLOR, its
+// parameters in an AFX_CTLCOLOR (nCtlType: CTLCOLOR_MSGBOX ... CTLCOLOR_STATIC).
+#ifndef WM_CTLCOLOR
+#define WM_CTLCOLOR 0x0019
+#endif
+struct AFX_CTLCOLOR
+{
+    HWND hWnd;
+    HDC hDC;
+    UINT nCtlType;
+};
 
 #define DECLARE_MESSAGE_MAP() \
 protected: \
@@ -157,12 +169,25 @@ protected: \
 #define ON_WM_SHOWWINDOW() {WM_SHOWWINDOW, 0, 0, 0, AfxSig_vbw, AFX_HANDLER(void (CCmdTarget::*)(BOOL, UINT), OnShowWindow)},
 #define ON_WM_DRAWITEM() \
     {WM_DRAWITEM, 0, 0, 0, AfxSig_vOWNER, AFX_HANDLER(void (CCmdTarget::*)(int, LPDRAWITEMSTRUCT), OnDrawItem)},
+#define ON_WM_CTLCOLOR() \
+    {WM_CTLCOLOR, 0, 0, 0, AfxSig_hDWw, AFX_HANDLER(HBRUSH (CCmdTarget::*)(CDC*, CWnd*, UINT), OnCtlColor)},
+// The control's own colours: CtlColor returns the brush, or null to leave them to the parent.
+#define ON_WM_CTLCOLOR_REFLECT() \
+    {WM_CTLCOLOR + WM_REFLECT_BASE, 0, 0, 0, AfxSig_hDw, AFX_HANDLER(HBRUSH (CCmdTarget::*)(CDC*, UINT), CtlColor)},
 #define ON_WM_MEASUREITEM() \
     {WM_MEASUREITEM, 0, 0, 0, AfxSig_vOWNER, \
      AFX_HANDLER(void (CCmdTarget::*)(int, LPMEASUREITEMSTRUCT), OnMeasureItem)},
-// Every WM_CTLCOLORxxx message comes to the one WM_CTLCOLOR entry, with the
-// kind of control (CTLCOLOR_STATIC ...) as its last argument.
-#define ON_WM_CTLCOLOR() \
-    {WM_CTLCOLOR, 0, 0, 0, AfxSig_hDWw, AFX_HANDLER(HBRUSH (CCmdTarget::*)(CDC*, CWnd*, UINT), OnCtlColor)},
 #define ON_WM_ERASEBKGND() \
     {WM_ERASEBKGND, 0, 0, 0, AfxSig_bD, AFX_HANDLER(BOOL (CCmdTarget::*)(CDC*), OnEraseBkgnd)},
+
+// Window placement, the cursor, the context menu and the focus.
+#define ON_WM_WINDOWPOSCHANGING() \
+    {WM_WINDOWPOSCHANGING, 0, 0, 0, AfxSig_vPOS, AFX_HANDLER(void (CCmdTarget::*)(WINDOWPOS*), OnWindowPosChanging)},
+#define ON_WM_WINDOWPOSCHANGED() \
+    {WM_WINDOWPOSCHANGED, 0, 0, 0, AfxSig_vPOS, AFX_HANDLER(void (CCmdTarget::*)(WINDOWPOS*), OnWindowPosChanged)},
+#define ON_WM_SETCURSOR() \
+    {WM_SETCURSOR, 0, 0, 0, AfxSig_bWww, AFX_HANDLER(BOOL (CCmdTarget::*)(CWnd*, UINT, UINT), OnSetCursor)},
+#define ON_WM_CONTEXTMENU() \
+    {WM_CONTEXTMENU, 0, 0, 0, AfxSig_vWp, AFX_HANDLER(void (CCmdTarget::*)(CWnd*, CPoint), OnContextMenu)},
+#define ON_WM_SETFOCUS() {WM_SETFOCUS, 0, 0, 0, AfxSig_vW, AFX_HANDLER(void (CCmdTarget::*)(CWnd*), OnSetFocus)},
+#define ON_WM_KILLFOCUS() {WM_KILLFOCUS, 0, 0, 0, AfxSig_vW, AFX_HANDLER(void (CCmdTarget::*)(CWnd*), OnKillFocus)},

@@ -127,19 +127,22 @@ protected:
 
     // The default processing of the message being handled.
     LRESULT Default();
-    HBRUSH OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor);
     BOOL OnEraseBkgnd(CDC* pDC);
 
     // Owner-drawn menu items go to the menu object that holds them; other
     // items get the default processing.
     void OnDrawItem(int nIDCtl, LPDRAWITEMSTRUCT lpDrawItemStruct);
     void OnMeasureItem(int nIDCtl, LPMEASUREITEMSTRUCT lpMeasureItemStruct);
+    // A child's colours: the child's reflected CtlColor when it answers,
+    // else the default processing of the original WM_CTLCOLORxxx.
+    HBRUSH OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor);
 
     DECLARE_MESSAGE_MAP()
 
 private:
     static CWnd MakeSpecial(HWND hWnd);
     BOOL ReflectChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult);
+    BOOL OnControlColorMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult);
     BOOL CallMapHandler(const AFX_MSGMAP_ENTRY* entry, WPARAM wParam, LPARAM lParam, LRESULT* pResult);
     void OnFinalDestroy();
     bool m_bTemporary = false;

@@ -14,6 +14,8 @@
 #include "Menu.h"
 #include "MessageMap.h"
 #include "Object.h"
+#include "FormView.h"
+#include "ScrollView.h"
 #include "View.h"
 #include "WinApp.h"
 #include "WinThread.h"

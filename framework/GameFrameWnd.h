@@ -1,0 +1,33 @@
+#pragma once
+#include <afxwin.h>
+
+class CGameChatView;
+class CGamePlayerView;
+class CGameTableView;
+
+// CGameFrameWnd: the framework's main frame. The panes reach one another
+// only through its pane getters, which the game's frame answers.
+class CGameFrameWnd : public CFrameWnd
+{
+    DECLARE_DYNCREATE(CGameFrameWnd)
+
+public:
+    CGameFrameWnd() = default;
+
+    // The owner window of the skin menu.
+    virtual CWnd* GetDialogBar();
+    virtual CGameTableView* GetTableView();
+    virtual CGameChatView* GetChatView();
+    virtual CGamePlayerView* GetPlayerView();
+
+    // Fetches the room's notice for the chat pane.
+    void StartNoticeDownload();
+    // How many notice downloads were asked for.
+    int GetNoticeRequestCount() const { return m_nNoticeRequests; }
+
+private:
+    int m_nNoticeRequests = 0;
+};
+
+// The application's main window as the framework's frame, or null.
+CGameFrameWnd* GetGameFrame();
