@@ -4,8 +4,12 @@
 #include <afxsock.h>
 
 #include "FrameworkResource.h"
+#include "FrameworkMessages.h"
+#include "GameChatView.h"
 #include "GameCommThread.h"
 #include "GameConnection.h"
+#include "GameFrameWnd.h"
+#include "GameTableView.h"
 #include "NepConnection.h"
 #include "NepLog.h"
 #include "Portraits.h"
@@ -159,9 +163,10 @@ BOOL CGameApp::ConnectServer()
 
 BOOL CGameApp::IsGameRunning()
 {
-    // A game runs while the table pane's game clock does; no pane of this
-    // program starts it.
-    return FALSE;
+    // A game runs while the table pane's game clock does.
+    CGameFrameWnd* frame = GetGameFrame();
+    CGameTableView* table = frame ? frame->GetTableView() : nullptr;
+    return table ? static_cast<BOOL>(table->GetClockTimerId()) : FALSE;
 }
 
 CGameNotifyHandler* CGameApp::GetNotifyHandler()
@@ -197,7 +202,18 @@ void CGameApp::LeaveTableAndClose()
 {
     if (CGameConnection* connection = GetConnection())
         connection->LeaveTable(GetUserId(), GetSeat());
+    CGameFrameWnd* frame = GetGameFrame();
+    if (CGameTableView* table = frame ? frame->GetTableView() : nullptr)
+        table->OnGameStop();
     CloseConnection();
+}
+
+void CGameApp::AppendChatText(LPCSTR text)
+{
+    CGameFrameWnd* frame = GetGameFrame();
+    CGameChatView* chat = frame ? frame->GetChatView() : nullptr;
+    if (chat && ::IsWindow(chat->m_hWnd))
+        chat->SendMessage(WM_CHAT_APPEND, reinterpret_cast<WPARAM>(text), 0);
 }
 
 void CGameApp::CloseConnection()

@@ -63,6 +63,8 @@ public:
     // the lobby gets the exit notice, and the result is FALSE.
     BOOL ConnectServer();
     void CloseConnection();
+    // Adds text in the chat tag language to the chat pane, when there is one.
+    void AppendChatText(LPCSTR text);
 
     void SetRelaunchOnExit(BOOL relaunch) { m_bRelaunchOnExit = relaunch; }
     BOOL IsRelaunchOnExit() const { return m_bRelaunchOnExit; }

@@ -3,8 +3,12 @@
 #include "AppTestSupport.h"
 #include "FrameworkMessages.h"
 #include "FrameworkResource.h"
+#include "GameChatView.h"
 #include "GameCommThread.h"
+#include "GameConnection.h"
 #include "GameDoc.h"
+#include "GameFrameWnd.h"
+#include "GameTableView.h"
 #include "GameView.h"
 #include "LobbyExitNotice.h"
 #include "NepConnection.h"
@@ -381,5 +385,130 @@ TEST_F(GameAppTest, TheDocumentAndTheViewCarryNothing)
     while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
     {
     }
+}
+
+// The panes the frame hands out, recording what the application does with them.
+class CRecordingChatView : public CGameChatView
+{
+public:
+    CRecordingChatView() : CGameChatView(0, 0) {}
+    BOOL Make() { return CreateEx(0, AfxRegisterWndClass(0), "", WS_POPUP, 0, 0, 0, 0, nullptr, 0); }
+    std::vector<std::string> m_appended;
+
+protected:
+    // Only the message the application sends; the form itself is not made.
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == WM_CHAT_APPEND)
+        {
+            m_appended.push_back(reinterpret_cast<const char*>(wParam));
+            return 0;
+        }
+        return DefWindowProc(message, wParam, lParam);
+    }
+    void PostNcDestroy() override {}
+};
+
+class CRecordingTableView : public CGameTableView
+{
+public:
+    explicit CRecordingTableView(std::vector<std::string>* calls) : CGameTableView(0), m_pCalls(calls) {}
+    ~CRecordingTableView() override { m_nClockTimer = 0; }
+    void SetClock(UINT_PTR timerId) { m_nClockTimer = timerId; }
+    void OnGameStop() override { m_pCalls->push_back("OnGameStop"); }
+
+private:
+    std::vector<std::string>* m_pCalls;
+};
+
+class CPaneFrame : public CGameFrameWnd
+{
+public:
+    CGameTableView* GetTableView() override { return m_pTable; }
+    CGameChatView* GetChatView() override { return m_pChat; }
+    CGameTableView* m_pTable = nullptr;
+    CGameChatView* m_pChat = nullptr;
+};
+
+class CRecordingConnection : public CGameConnection
+{
+public:
+    explicit CRecordingConnection(std::vector<std::string>* calls) : CGameConnection(nullptr, 0, 0, 0), m_pCalls(calls)
+    {
+    }
+    void SetCipherKey() override {}
+    void Disconnect() override { m_pCalls->push_back("Disconnect"); }
+    BOOL Connect(const char*, const char*, int, int*) override { return FALSE; }
+    CString GetProxyHost() override { return CString(); }
+    void SetNotifyThread(DWORD) override {}
+    void ReadProxySettings(const char*) override {}
+    BOOL CheckVersion(CString&, int*, int*) override { return TRUE; }
+    BOOL LeaveTable(int userId, int seat) override
+    {
+        m_pCalls->push_back("LeaveTable " + std::to_string(userId) + " " + std::to_string(seat));
+        return TRUE;
+    }
+    BOOL SendChat(const char*) override { return TRUE; }
+    BOOL SendCall(int) override { return TRUE; }
+
+private:
+    std::vector<std::string>* m_pCalls;
+};
+
+class CConnectedTestApp : public CTestGameApp
+{
+public:
+    CGameConnection* GetConnection() override { return &m_connection; }
+    std::vector<std::string> m_calls;
+    CRecordingConnection m_connection{&m_calls};
+};
+
+class GameAppPaneTest : public GameAppTest
+{
+protected:
+    void TearDown() override { m_app.m_pMainWnd = nullptr; }
+    CPaneFrame m_frame;
+};
+
+TEST_F(GameAppPaneTest, AGameRunsWhileTheTablePanesClockDoes)
+{
+    std::vector<std::string> calls;
+    CRecordingTableView table(&calls);
+    EXPECT_FALSE(m_app.IsGameRunning()) << "without a main window";
+    m_app.m_pMainWnd = &m_frame;
+    EXPECT_FALSE(m_app.IsGameRunning()) << "without a table pane";
+    m_frame.m_pTable = &table;
+    EXPECT_FALSE(m_app.IsGameRunning()) << "the clock stopped";
+    table.SetClock(CGameTableView::CLOCK_TIMER);
+    EXPECT_NE(FALSE, m_app.IsGameRunning());
+}
+
+TEST_F(GameAppPaneTest, ChatTextGoesToTheChatPaneWhenThereIsOne)
+{
+    // GBK bytes of 系统 ("system") in a chat tag.
+    const char text[] = "<c=255>\xCF\xB5\xCD\xB3<>\r\n";
+    m_app.AppendChatText(text);     // no main window: nothing to do
+    m_app.m_pMainWnd = &m_frame;
+    m_app.AppendChatText(text);     // no chat pane
+    CRecordingChatView chat;
+    m_frame.m_pChat = &chat;
+    m_app.AppendChatText(text);     // a pane without its window
+    ASSERT_TRUE(chat.Make());
+    m_app.AppendChatText(text);
+    EXPECT_EQ(std::vector<std::string>{text}, chat.m_appended);
+    chat.DestroyWindow();
+}
+
+TEST(GameApp, LeavingTheTableReportsTheLeaveStopsTheGameThenCloses)
+{
+    CConnectedTestApp app;
+    ASSERT_TRUE(app.ParseLobbyCommandLine("7|game.example|3|0|5|1001|2|1|0"));
+    CRecordingTableView table(&app.m_calls);
+    CPaneFrame frame;
+    frame.m_pTable = &table;
+    app.m_pMainWnd = &frame;
+    app.LeaveTableAndClose();
+    app.m_pMainWnd = nullptr;
+    EXPECT_EQ((std::vector<std::string>{"LeaveTable 1001 1", "OnGameStop", "Disconnect"}), app.m_calls);
 }
 }

@@ -99,3 +99,15 @@ BOOL CScriptedConnection::LeaveTable(int userId, int seat)
     ClientJournal("LeaveTable user=%d seat=%d", userId, seat);
     return TRUE;
 }
+
+BOOL CScriptedConnection::SendChat(const char* text)
+{
+    ClientJournal("SendChat text=%s", ClientHex(text));
+    return TRUE;
+}
+
+BOOL CScriptedConnection::SendCall(int userId)
+{
+    ClientJournal("SendCall user=%d", userId);
+    return TRUE;
+}

@@ -26,6 +26,8 @@ public:
     void ReadProxySettings(const char* iniPath) override;
     BOOL CheckVersion(CString& error, int* serverMajor, int* serverMinor) override;
     BOOL LeaveTable(int userId, int seat) override;
+    BOOL SendChat(const char* text) override;
+    BOOL SendCall(int userId) override;
 
 private:
     std::string Value(const char* key) const;
