@@ -36,6 +36,8 @@ const char SOCKETS_FAILED[] = "Windows通信端口初始化失败。";
 const char CONNECTING[] = "正在连接游戏服务器......";
 const char PROXY_FAILED[] = "无法连接代理服务器【%s】，请检查设置是否正确。";
 const char SERVER_FAILED[] = "无法连接游戏服务器，请稍后再试。";
+// The game's settings lack the key that the server's messages are enciphered with.
+const char KEY_MISSING[] = "游戏设置中的服务器密钥缺失或有误，无法连接游戏服务器。";
 // How long a failure text stays before start-up gives up.
 const DWORD CONNECT_FAILED_PAUSE = 2000;
 const DWORD VERSION_FAILED_PAUSE = 3000;
@@ -130,12 +132,15 @@ BOOL CGameApp::ConnectServer()
     CGameConnection* connection = GetConnection();
     BOOL connected = FALSE;
     int proxyFailed = 0;
+    BOOL keyMissing = FALSE;
     if (connection)
     {
         connection->ReadProxySettings(GetLobbyIniPath());
         connection->SetCipherKey();
+        keyMissing = !connection->HasCipherKey();
         connection->SetNotifyThread(GetCommThreadId());
-        connected = connection->Connect("", GetServerHost(), GetServerPort(), &proxyFailed);
+        if (!keyMissing)
+            connected = connection->Connect("", GetServerHost(), GetServerPort(), &proxyFailed);
     }
     CString text;
     if (connected)
@@ -150,7 +155,9 @@ BOOL CGameApp::ConnectServer()
     }
     else
     {
-        if (proxyFailed == 1)
+        if (keyMissing)
+            text = KEY_MISSING;
+        else if (proxyFailed == 1)
             text.Format(PROXY_FAILED, static_cast<LPCSTR>(connection->GetProxyHost()));
         else
             text = SERVER_FAILED;
@@ -192,6 +199,11 @@ void* CGameApp::GetExtraObject()
 BYTE* CGameApp::GetTableData()
 {
     return nullptr;
+}
+
+int CGameApp::GetTableDataSize()
+{
+    return 0;
 }
 
 void CGameApp::PlayAlertSound(UINT, BOOL)

@@ -47,6 +47,9 @@ public:
     virtual void* GetExtraObject();
     // Where the table data of the server's enter-table reply is kept.
     virtual BYTE* GetTableData();
+    // How many bytes GetTableData's buffer holds (0 without one): table
+    // data from the server is stored up to that size only.
+    virtual int GetTableDataSize();
     // Another user calls the local one.
     virtual void PlayAlertSound(UINT soundId, BOOL flag);
     // Starts the program again, maximised, with the lobby's fields.

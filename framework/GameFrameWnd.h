@@ -20,6 +20,11 @@ public:
     virtual CGameChatView* GetChatView();
     virtual CGamePlayerView* GetPlayerView();
 
+    // Set from construction; cleared when the server reports that a player
+    // left, after which the lobby's quit notices change nothing.
+    void SetTableActive(BOOL active) { m_bTableActive = active; }
+    BOOL IsTableActive() const { return m_bTableActive; }
+
     // Fetches the room's notice for the chat pane.
     void StartNoticeDownload();
     // How many notice downloads were asked for.
@@ -27,6 +32,7 @@ public:
 
 private:
     int m_nNoticeRequests = 0;
+    BOOL m_bTableActive = TRUE;
 };
 
 // The application's main window as the framework's frame, or null.

@@ -4,7 +4,9 @@ if(RUVO_WINDOWS)
     ${CMAKE_CURRENT_SOURCE_DIR}/TileGameEngine_Play.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/TileGameEngine_Special.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/TileGameEngine_Exchange.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/TileGameEngine_Round.cpp)
+    ${CMAKE_CURRENT_SOURCE_DIR}/TileGameEngine_Round.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/TileGameEngine_Dialogs.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/ResultPanel.cpp)
   set(GAME_DISPLAY_SOURCES
     ${CMAKE_CURRENT_SOURCE_DIR}/DigitStrip.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/DigitDisplay.cpp

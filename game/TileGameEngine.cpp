@@ -8,8 +8,6 @@
 
 using namespace wisp_ui;
 
-int GAME_STATE = 0;
-
 namespace
 {
 CTileGameEngine* g_pEngine = nullptr;
@@ -60,6 +58,7 @@ CTileGameEngine::~CTileGameEngine()
     m_smallSpriteMaps[1].RemoveAll();
     m_falling.clear();
     m_bombs.clear();
+    DestroyRoundDialogs();
     if (g_pEngine == this)
         g_pEngine = nullptr;
 }
@@ -94,6 +93,9 @@ BOOL CTileGameEngine::CreateBoardWindow(HWND gamePane)
 
     LoadResources();
     SetTimer(gamePane, TIMER_KEEPALIVE, 10000, nullptr);
+    CreateResultDialog();
+    CreateAddRowDialog();
+    CreateStartDialog();
 
     ShowReadyMark(0, FALSE);
     ShowReadyMark(1, FALSE);
@@ -231,12 +233,12 @@ void CTileGameEngine::OnTimer(UINT_PTR id)
         EndReveal();
         break;
     case TIMER_GAMEOVER_STEP:
-        // The round's end animation belongs to the round flow; it ends at once here.
-        StopTimer(TIMER_GAMEOVER_STEP);
+        GameOverStep();
         break;
     case TIMER_RESULTS:
         StopTimer(TIMER_RESULTS);
         m_pHost->PlayGameSound(m_nWinnerSeat == m_pHost->GetSeat() ? SOUND_WIN : SOUND_OVER);
+        ShowResults(TRUE);
         break;
     case TIMER_TURNBACK:
         StopTimer(TIMER_TURNBACK);

@@ -2,6 +2,8 @@
 #include <afxtempl.h>
 #include <WispUI.h>
 
+#include "GameState.h"
+
 #include "BoardChange.h"
 #include "CellPos.h"
 #include "DigitDisplay.h"
@@ -12,10 +14,6 @@
 #include <vector>
 
 class CTileEngineHost;
-
-// Round state of the process: 0 before the first round, 1 while one runs,
-// 2 after it ended.
-extern int GAME_STATE;
 
 // Board window timers.
 enum BoardTimer
@@ -146,12 +144,22 @@ public:
     // ---- Round flow ----
     void StartRound(const void* data, int length);
     void EndRound(const void* data, int length);
-    void RestoreSnapshot();
+    // FALSE (nothing changes) without a live round in the snapshot.
+    BOOL RestoreSnapshot();
     void ReadyRestart();
     void PromptReconnect();
     void ShowReadyMark(int view, BOOL show);
     void ShowOutMark(int view, BOOL out);
     void LayoutPopups();
+    // The round's popups; a dialog that cannot be made leaves its handle null.
+    void CreateStartDialog();
+    void CreateAddRowDialog();
+    void CreateResultDialog();
+    void ShowResults(BOOL show);
+    void BuildResultTexts();
+    void SetResultBackground(BOOL won);
+    void StartGameOverAnimation();
+    void GameOverStep();
 
     // ---- State that the pane, the handlers and the tests read ----
     HWND GetBoardWindow() const { return m_hBoardWnd; }
@@ -186,6 +194,18 @@ public:
     wisp_ui::IWispAnimation* GetPopupAnimation(int col, int row) const;
     int GetFixedObjectCount() const { return m_nFixedObjects; }
     BOOL IsReconnectPrompted() const { return m_bReconnectPrompted; }
+    HWND GetStartDialog() const { return m_hStartDlg; }
+    HWND GetAddRowDialog() const { return m_hAddRowDlg; }
+    wisp_ui::IWispString* GetStartButton() const { return m_pStartButton; }
+    wisp_ui::IWispString* GetAddRowButton() const { return m_pAddRowButton; }
+    wisp_ui::IWispAnimation* GetProgressColumn() const { return m_pColumn; }
+    wisp_ui::IWispAnimation* GetOverlay() const { return m_pOverlay; }
+    wisp_ui::IWispAnimation* GetWarning() const { return m_pWarning; }
+    wisp_ui::IWispAnimation* GetArrow() const { return m_pArrow; }
+    wisp_ui::IWispAnimation* GetSmallBoard(int view) const { return view == 0 || view == 1 ? m_pSmallBoards[view] : nullptr; }
+    int GetSmallProgress(int view) const { return view == 0 || view == 1 ? m_smallProgress[view].m_nValue : 0; }
+    int GetWinnerSeat() const { return m_nWinnerSeat; }
+    size_t GetFramesLeft() const { return m_framesToDraw.size(); }
     int GetOwnTop();
 
 private:
@@ -202,6 +222,19 @@ private:
     };
 
     static LRESULT CALLBACK BoardWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    static INT_PTR CALLBACK RoundDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+    HWND CreateRoundDialog(int templateId);
+    // The popups go with the engine; the graphics objects stay the library's.
+    void DestroyRoundDialogs();
+    void InitRoundDialog(HWND dialog, int templateId);
+    void PaintRoundDialog(HWND dialog, HDC dc);
+    wisp_ui::IWispWndEffect* AttachDialogLook(HWND dialog, const char* background, BOOL drag);
+    wisp_ui::IWispString* CreateButtonSprite(const char* relative, int (CTileGameEngine::*handler)(wisp_ui::IWispBase*, int));
+    int OnStartButton(wisp_ui::IWispBase* sprite, int parameter);
+    int OnAddRowButton(wisp_ui::IWispBase* sprite, int parameter);
+    int OnContinueButton(wisp_ui::IWispBase* sprite, int parameter);
+    int OnExitButton(wisp_ui::IWispBase* sprite, int parameter);
+    BOOL CanReportDanger() const;
 
     wisp_ui::IWispUI* Factory() const { return m_pFactory; }
     wisp_ui::IWispImage* LoadImage(const char* relative);
@@ -333,6 +366,15 @@ private:
     int m_nDelay2 = 40;
     int m_nFixedObjects = 0;            // objects made once with the window
     BOOL m_bReconnectPrompted = FALSE;
+
+    // The start and add-row popups; their buttons are made once per process.
+    HWND m_hStartDlg = nullptr;
+    HWND m_hAddRowDlg = nullptr;
+    wisp_ui::IWispWndEffect* m_pStartEffect = nullptr;
+    wisp_ui::IWispWndEffect* m_pAddRowEffect = nullptr;
+    wisp_ui::IWispString* m_pStartButton = nullptr;
+    wisp_ui::IWispString* m_pAddRowButton = nullptr;
+    int m_nCreatingDialog = 0;          // template of the dialog being created
     BOOL m_bWindowCreated = FALSE;
     WNDPROC m_pfnOldProc = nullptr;
 };

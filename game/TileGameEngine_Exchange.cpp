@@ -3,6 +3,8 @@
 #include "TileGameEngine.h"
 
 #include "GameClock.h"
+#include "GameMessages.h"
+#include "RoundRules.h"
 #include "TileEngineHost.h"
 
 #include <cstring>
@@ -22,6 +24,12 @@ int32_t ReadInt(const BYTE* data, int offset)
     int32_t value;
     std::memcpy(&value, data + offset, sizeof(value));
     return value;
+}
+
+// A value a board cell can hold; anything else in an update is dropped.
+BOOL IsCellValue(int value)
+{
+    return value >= TILE_EMPTY && value <= TILE_CYCLONE;
 }
 
 int SmallKey(int col, int row)
@@ -53,10 +61,17 @@ void CTileGameEngine::SendBoardChanges()
         own.SetWindowCell(change.col, change.row, change.value);
 
     const CellPos top = FindTopTile(own);
-    if (!top.IsNone())
+    // Danger is a playing player's: not a spectator's, not after the round
+    // or once out.
+    if (!top.IsNone() && CanReportDanger())
         m_bDanger = IsDangerRow(offset, top.row);
     m_pHost->SendBoardUpdate(changes, GetProgress(), offset);
     RunDangerTest(wasDanger, top);
+}
+
+BOOL CTileGameEngine::CanReportDanger() const
+{
+    return !m_pHost->IsSpectator() && GAME_STATE == 1 && !m_bOwnBoardOut;
 }
 
 void CTileGameEngine::RunDangerTest(BOOL wasDanger, const CellPos& top)
@@ -101,20 +116,26 @@ void CTileGameEngine::ApplyBoardUpdate(const void* data, int length)
     const int count = ReadInt(bytes, 16);
     const int progress = ReadInt(bytes, 20);
     const int offset = ReadInt(bytes, 24);
-    if (seat < 0 || seat > 2 || count < 0 || count > (length - BOARD_UPDATE_HEADER) / BOARD_CHANGE_SIZE)
+    if (seat < 0 || seat > 2 || count < 0 || count > MAX_BOARD_CHANGES ||
+        count > (length - BOARD_UPDATE_HEADER) / BOARD_CHANGE_SIZE)
         return;
     const int view = m_pHost->SeatToViewIndex(seat);
     if (view < 0 || view > 2)
         return;
     if (view == 2)
     {
+        // Our own update sent back must not overwrite the real grid: only a
+        // spectator shows the watched seat's board large.
+        if (!m_pHost->IsSpectator() || !IsBoardOffset(offset))
+            return;
         for (int i = 0; i < count; ++i)
         {
             const BYTE* entry = bytes + BOARD_UPDATE_HEADER + BOARD_CHANGE_SIZE * i;
             const int row = ReadInt(entry, 4);
-            if (row < 0 || row >= WINDOW_ROWS)
+            const int value = ReadInt(entry, 8);
+            if (row < 0 || row >= WINDOW_ROWS || !IsCellValue(value))
                 continue;
-            m_boards[2].SetCell(ReadInt(entry, 0), GridRowOfWindowRow(offset, row), ReadInt(entry, 8));
+            m_boards[2].SetCell(ReadInt(entry, 0), GridRowOfWindowRow(offset, row), value);
         }
         RebuildOwnSprites();
         if (m_pOwnBoard)
@@ -130,7 +151,7 @@ void CTileGameEngine::ApplyBoardUpdate(const void* data, int length)
         const int col = ReadInt(entry, 0);
         const int row = ReadInt(entry, 4);
         const int value = ReadInt(entry, 8);
-        if (col < 0 || col >= BOARD_COLS || row < 0 || row >= WINDOW_ROWS)
+        if (col < 0 || col >= BOARD_COLS || row < 0 || row >= WINDOW_ROWS || !IsCellValue(value))
             continue;
         board.SetWindowCell(col, row, value);
         IWispString* sprite = nullptr;
@@ -252,38 +273,40 @@ void CTileGameEngine::RunPendingRise()
 
 int CTileGameEngine::OnTimeBarFull(IWispBase* bar, int)
 {
-    if (m_pHost->IsSpectator() || GAME_STATE != 1 || !m_pTimeBar || bar != static_cast<IWispBase*>(m_pTimeBar))
-        return 0;
-    if (GameTickCount() - m_dwRoundStart < 5000)
+    TimeBarState state = {};
+    state.spectator = m_pHost->IsSpectator();
+    state.gameState = GAME_STATE;
+    state.ownBar = m_pTimeBar && bar == static_cast<IWispBase*>(m_pTimeBar);
+    state.zoomRunning = state.ownBar && (m_pTimeBar->GetRunningFlags() & ANIM_RUNNING_ZOOM) != 0;
+    state.ownBoardOut = m_bOwnBoardOut;
+    state.sinceRoundStart = GameTickCount() - m_dwRoundStart;
+    state.danger = m_bDanger;
+    state.revealActive = m_bRevealActive;
+    state.cyclonePending = m_bCyclonePending;
+    switch (DecideTimeBarFull(state))
     {
-        if (!(m_pTimeBar->GetRunningFlags() & ANIM_RUNNING_ZOOM))
-            m_pTimeBar->Zoom(FALSE, 0, nullptr, 0);
-        return 0;
-    }
-    if (m_bDanger)
-    {
+    case TIMEBAR_IGNORE:
+        break;
+    case TIMEBAR_PLAYER_OUT:
         m_pHost->SendPlayerOut();
         ShowOutMark(2, TRUE);
         m_pHost->StopAllSounds();
         m_pHost->PlayGameSound(SOUND_GAMEOVER);
         StopTimer(TIMER_WARN_BLINK);
-        return 0;
-    }
-    if (m_bRevealActive || m_bCyclonePending)
-    {
+        break;
+    case TIMEBAR_RESTART:
         RestartTimeBar();
-        return 0;
-    }
-    if (!(m_pTimeBar->GetRunningFlags() & ANIM_RUNNING_ZOOM))
-    {
+        break;
+    case TIMEBAR_RISE_AND_RESTART:
         // Tiles in the air or a pair on its way land on cells that a rise
         // would move: the row comes once they are done.
         if (CanRise())
             Rise();
         else
             m_bRisePending = TRUE;
+        RestartTimeBar();
+        break;
     }
-    RestartTimeBar();
     return 0;
 }
 

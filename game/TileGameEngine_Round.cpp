@@ -3,17 +3,20 @@
 #include "TileGameEngine.h"
 
 #include "GameClock.h"
+#include "GameMessages.h"
+#include "ResultPanel.h"
+#include "RoundRules.h"
 #include "TileEngineHost.h"
 
+#include <cstddef>
 #include <cstring>
 
 using namespace wisp_ui;
 
 namespace
 {
-const int GAME_START_SIZE = 20;
-const int GAME_END_WINNER = 560;
-const int SNAPSHOT_SIZE = 1316;
+const int GAME_START_SIZE = static_cast<int>(sizeof(GameStartData));
+const int SNAPSHOT_SIZE = static_cast<int>(sizeof(TableSnapshot));
 
 int32_t ReadInt(const BYTE* data, int offset)
 {
@@ -28,12 +31,19 @@ void CTileGameEngine::StartRound(const void* data, int length)
     if (!data || length < GAME_START_SIZE)
         return;
     GAME_STATE = 1;
-    if (m_pHost->IsSpectator())
+    const BOOL spectator = m_pHost->IsSpectator();
+    if (spectator)
         ReadyRestart();
     CTileBoard& own = m_boards[2];
-    own.SetFlags(m_pHost->GetRoomFlags());
-    own.FillFromSeed(ReadInt(static_cast<const BYTE*>(data), 16));
     int32_t window[BOARD_COLS][WINDOW_ROWS];
+    // The large board of a spectator shows the watched seat as its updates
+    // tell it, face down where nothing came yet: a fill of our own would
+    // draw its special tiles from our own clock.
+    if (!spectator)
+    {
+        own.SetFlags(m_pHost->GetRoomFlags());
+        own.FillFromSeed(ReadInt(static_cast<const BYTE*>(data), 16));
+    }
     own.ComputeWindow(START_OFFSET, window);
     own.LoadWindow(window);
     RebuildOwnSprites();
@@ -59,24 +69,44 @@ void CTileGameEngine::EndRound(const void* data, int length)
     KillAllTimers();
     m_pHost->StopAllSounds();
     PlayBackgroundMusic(m_pHost->IsBgSoundOn());
-    if (data && length >= GAME_END_WINNER + 4)
+    ResultRecord records[GAME_SEATS] = {};
+    for (ResultRecord& record : records)
+        record.seat = record.place = -1;
+    m_nWinnerSeat = -1;
+    if (data && length >= static_cast<int>(sizeof(GameEndData)))
     {
-        const int winner = ReadInt(static_cast<const BYTE*>(data), GAME_END_WINNER);
-        m_nWinnerSeat = winner >= 0 && winner <= 2 ? winner : -1;
+        const BYTE* bytes = static_cast<const BYTE*>(data);
+        std::memcpy(records, bytes + offsetof(GameEndData, results), sizeof(records));
+        const int winner = ReadInt(bytes, offsetof(GameEndData, winnerSeat));
+        m_nWinnerSeat = winner >= 0 && winner < GAME_SEATS ? winner : -1;
     }
+    // Rows whose seat or place lies outside the table are not shown.
+    CResultPanel::Instance().SetRecords(records);
     if (!m_pHost->IsSpectator() && m_pTimeBar)
         m_pTimeBar->PauseZoom();
+    const int mySeat = m_pHost->GetSeat();
+    SetResultBackground(m_nWinnerSeat >= 0 && mySeat == m_nWinnerSeat);
+    StartGameOverAnimation();
 }
 
 void CTileGameEngine::ReadyRestart()
 {
+    if (m_hStartDlg)
+        ShowWindow(m_hStartDlg, SW_HIDE);
+    // A warning loop or the round's last sounds must not play into the next
+    // round; the background music starts again as the settings say.
+    m_pHost->StopAllSounds();
+    StopBackgroundMusic();
+    PlayBackgroundMusic(m_pHost->IsBgSoundOn());
     m_pHost->PlayGameSound(SOUND_READY);
     if (m_pOwnBoard)
         m_pOwnBoard->MoveTo(BOARD_LEFT, START_OFFSET, 0, 0);
     if (m_pOverlay)
         m_pOverlay->RemoveAll(1);
     ShowReadyMark(2, TRUE);
+    ShowResults(FALSE);
     ResetRoundState();
+    KillAllTimers();
     for (int view = 0; view < 3; ++view)
     {
         m_boards[view].ResetUnknown();
@@ -93,72 +123,51 @@ void CTileGameEngine::ReadyRestart()
     m_pHost->SendGameReady();
 }
 
-void CTileGameEngine::RestoreSnapshot()
+BOOL CTileGameEngine::RestoreSnapshot()
 {
     const BYTE* snapshot = m_pHost->GetTableData();
-    if (!snapshot)
-        return;
-    BYTE copy[SNAPSHOT_SIZE];
-    std::memcpy(copy, snapshot, sizeof(copy));
+    const int mySeat = m_pHost->GetSeat();
+    SnapshotViews views;
+    // No data or an offset no board can have is not a round to go on with.
+    if (!DecodeSnapshot(snapshot, snapshot ? SNAPSHOT_SIZE : 0, mySeat, views))
+        return FALSE;
     GAME_STATE = 1;
     m_pHost->SendKeepAlive();
     if (m_pOverlay)
         m_pOverlay->RemoveAll(1);
+    if (m_hStartDlg)
+        ShowWindow(m_hStartDlg, SW_HIDE);
 
-    const int mySeat = m_pHost->GetSeat();
-    int offset = ReadInt(copy, 12);
-    // Only offsets a board can have: row 0 at 388 less whole rows.
-    if (offset > START_OFFSET || (START_OFFSET - offset) % CELL_SIZE != 0)
-        offset = START_OFFSET;
     CTileBoard& own = m_boards[2];
-    int32_t cells[BOARD_COLS][BOARD_ROWS];
-    std::memcpy(cells, copy + 28, sizeof(cells));
-    for (auto& column : cells)
-        for (auto& cell : column)
-            if (cell < TILE_UNKNOWN || cell > TILE_CYCLONE)
-                cell = TILE_EMPTY;
-    own.LoadCells(cells);
+    own.LoadCells(views.cells);
     int32_t window[BOARD_COLS][WINDOW_ROWS];
-    own.ComputeWindow(offset, window);
+    own.ComputeWindow(views.offset, window);
     own.LoadWindow(window);
     RebuildOwnSprites();
-
-    const int windowOffsets[2] = {868, 1092};
-    for (int i = 0; i < 2; ++i)
+    for (int view = 0; view < 2; ++view)
     {
-        const int view = m_pHost->SeatToViewIndex((mySeat + 1 + i) % 3);
-        if (view < 0 || view > 1)
-            continue;
-        int32_t other[BOARD_COLS][WINDOW_ROWS];
-        std::memcpy(other, copy + windowOffsets[i], sizeof(other));
-        m_boards[view].LoadWindow(other);
+        m_boards[view].LoadWindow(views.windows[view]);
         RebuildSmallBoard(view);
     }
-    int ownProgress = 0;
     for (int view = 0; view < 3; ++view)
     {
-        const int seat = m_pHost->ViewIndexToSeat(view);
-        if (seat < 0 || seat > 2)
-            continue;
-        const int progress = ReadInt(copy, 16 + 4 * seat);
-        if (view == 2)
-            ownProgress = progress;
-        else
-            m_smallProgress[view].SetValue(progress);
-        ShowOutMark(view, ReadInt(copy, 4 * seat) != 0);
+        if (view < 2)
+            m_smallProgress[view].SetValue(views.progress[view]);
+        ShowOutMark(view, views.out[view]);
     }
-    UpdateProgress(ownProgress);
+    UpdateProgress(views.progress[2]);
     if (m_pOwnBoard)
     {
-        m_pOwnBoard->MoveTo(BOARD_LEFT, offset, 0, 0);
+        m_pOwnBoard->MoveTo(BOARD_LEFT, views.offset, 0, 0);
         m_pOwnBoard->Fade(TRUE, 0);
     }
     for (IWispAnimation* small : m_pSmallBoards)
         if (small)
             small->Fade(TRUE, 0);
-    if (mySeat >= 0 && mySeat <= 2 && ReadInt(copy, 4 * mySeat) == 0)
+    if (!views.out[2])
     {
         StartTimeBar();
+        m_dwRoundStart = GameTickCount() - TIMEBAR_GRACE_MS;
         for (int c = 0; c < BOARD_COLS; ++c)
         {
             if (window[c][0] != TILE_EMPTY)
@@ -169,6 +178,7 @@ void CTileGameEngine::RestoreSnapshot()
             }
         }
     }
+    return TRUE;
 }
 
 void CTileGameEngine::PromptReconnect()
@@ -200,7 +210,3 @@ void CTileGameEngine::ShowOutMark(int view, BOOL out)
         m_bOwnBoardOut = out;
 }
 
-void CTileGameEngine::LayoutPopups()
-{
-    // The start, add-row and result dialogs come with the round's flow.
-}

@@ -3,7 +3,8 @@ if(RUVO_WINDOWS)
   # engine's and the number displays' sources are built in, and the double
   # supplies GetWispUI.
   ruvo_add_test(game_engine_tests
-    SOURCES TileGameEngineTest.cpp FakeWisp.cpp ${GAME_ENGINE_SOURCES} ${GAME_DISPLAY_SOURCES}
+    SOURCES TileGameEngineTest.cpp RoundFlowTest.cpp RoundDialogsTest.rc FakeWisp.cpp ${GAME_ENGINE_SOURCES}
+      ${GAME_DISPLAY_SOURCES}
     LIBRARIES game_model mfc user32 gdi32)
   target_include_directories(game_engine_tests PRIVATE ${CMAKE_SOURCE_DIR}/game ${CMAKE_SOURCE_DIR}/core/include)
 endif()

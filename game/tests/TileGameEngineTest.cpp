@@ -336,7 +336,7 @@ TEST_F(TileGameEngineTest, AddRowRefusedWhilePairPendingOrFalling)
     EXPECT_EQ(moves + 1, board->moves);
 }
 
-TEST_F(TileGameEngineTest, BarInTheFirstFiveSecondsNeitherRisesNorRestarts)
+TEST_F(TileGameEngineTest, BarInTheFirstFiveSecondsDoesNotRiseButStartsAgain)
 {
     StartFixedRound();
     g_now -= 8000;
@@ -344,7 +344,8 @@ TEST_F(TileGameEngineTest, BarInTheFirstFiveSecondsNeitherRisesNorRestarts)
     const int starts = bar->zoomStarts;
     FinishBar();
     EXPECT_FALSE(m_engine->IsRising());
-    EXPECT_EQ(starts, bar->zoomStarts);
+    // A bar that stayed stopped would leave the round without rises.
+    EXPECT_EQ(starts + 1, bar->zoomStarts);
 }
 
 TEST_F(TileGameEngineTest, ReverseRevealsAllButThePickAndTurnsThemBack)

@@ -7,13 +7,20 @@
 #include "GameView.h"
 
 #include <cstdlib>
+#include <cstring>
 
 namespace
 {
+bool RealConnectionWanted()
+{
+    const char* script = std::getenv("RUVO_APPCLIENT_SCRIPT");
+    return script && std::strcmp(script, "real") == 0;
+}
+
 std::unique_ptr<CScriptedConnection> ConnectionOfScript()
 {
     const char* script = std::getenv("RUVO_APPCLIENT_SCRIPT");
-    if (!script || script[0] == '\0')
+    if (!script || script[0] == '\0' || RealConnectionWanted())
         return nullptr;
     return std::unique_ptr<CScriptedConnection>(new CScriptedConnection(script));
 }
@@ -42,6 +49,15 @@ CAppClientApp theApp;
 CAppClientApp::CAppClientApp()
     : CGameApp("AppBaseClient", 21325, 3, 1), m_skins(GetPaths()), m_pConnection(ConnectionOfScript())
 {
+    if (RealConnectionWanted())
+        m_pRealConnection.reset(new CGameConnection(nullptr, 0, 0, 0));
+}
+
+CGameConnection* CAppClientApp::GetConnection()
+{
+    if (m_pRealConnection)
+        return m_pRealConnection.get();
+    return m_pConnection.get();
 }
 
 BOOL CAppClientApp::InitInstance()

@@ -7,7 +7,8 @@
 
 // A program built on the application base, as a game builds on it, for the
 // tests that start it from the test lobby. Its connection follows the
-// script in RUVO_APPCLIENT_SCRIPT (none without one) and everything it does
+// script in RUVO_APPCLIENT_SCRIPT (none without one; the script "real" gives
+// it the framework's own connection) and everything it does
 // goes to its journal.
 class CAppClientApp : public CGameApp
 {
@@ -17,7 +18,7 @@ public:
     BOOL InitInstance() override;
     int ExitInstance() override;
     CSkinManager* GetSkinManager() override { return &m_skins; }
-    CGameConnection* GetConnection() override { return m_pConnection.get(); }
+    CGameConnection* GetConnection() override;
 
 protected:
     void PauseBeforeGivingUp(DWORD milliseconds) override;
@@ -27,4 +28,6 @@ private:
 
     CSkinManager m_skins;
     std::unique_ptr<CScriptedConnection> m_pConnection;
+    // With the script "real": the framework's own connection to a server.
+    std::unique_ptr<CGameConnection> m_pRealConnection;
 };

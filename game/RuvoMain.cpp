@@ -1,0 +1,4 @@
+// The program's one application object, built before WinMain.
+#include "TileGameApp.h"
+
+CTileGameApp theApp;

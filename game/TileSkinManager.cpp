@@ -1,0 +1,3 @@
+#include "TileSkinManager.h"
+
+CTileSkinManager::~CTileSkinManager() = default;
