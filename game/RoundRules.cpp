@@ -8,11 +8,10 @@ TimeBarAction DecideTimeBarFull(const TimeBarState& state)
 {
     if (state.spectator || state.gameState != 1 || !state.ownBar || state.ownBoardOut)
         return TIMEBAR_IGNORE;
-    // A full-bar event that arrives after the bar was started again belongs
-    // to the bar before: acting on it would rise twice.
-    if (state.zoomRunning)
-        return TIMEBAR_IGNORE;
-    if (state.sinceRoundStart < TIMEBAR_GRACE_MS)
+    // A bar that has grown to its full size still counts as zooming: it is
+    // sent back first, and the event of its return decides. A bar that stood
+    // still here would stay so for the rest of the round.
+    if (state.zoomRunning || state.sinceRoundStart < TIMEBAR_GRACE_MS)
         return TIMEBAR_RESTART;
     if (state.danger)
         return TIMEBAR_PLAYER_OUT;

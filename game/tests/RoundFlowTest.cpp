@@ -192,21 +192,32 @@ TEST_F(RoundFlowTest, BarFullInTheFirstFiveSecondsStartsAgainWithoutARise)
     EXPECT_EQ(0, Engine()->GetAddRowCount());
 }
 
-TEST_F(RoundFlowTest, BarEventWhileItsZoomRunsAgainIsIgnored)
+TEST_F(RoundFlowTest, BarAtItsFullSizeGoesBackBeforeItActs)
 {
-    StartBoard(START_OFFSET, KindsEverywhere);
+    StartBoard(BAND_TOP + 58, KindsEverywhere);
     CFakeAnimation* bar = Fake(Engine()->GetTimeBar());
     bar->running |= ANIM_RUNNING_ZOOM;
     FakeUI().Raise(bar, EVENT_ZOOMEND);
-    EXPECT_EQ(1, bar->zoomStarts);
+    EXPECT_EQ(2, bar->zoomStarts) << "sent back and started again";
     EXPECT_FALSE(Engine()->IsRising());
+    // The event of its return: a rise.
     FinishBar(Engine());
     EXPECT_TRUE(Engine()->IsRising());
-    EXPECT_EQ(2, bar->zoomStarts);
+    EXPECT_EQ(3, bar->zoomStarts);
     EXPECT_EQ(1, Engine()->GetAddRowCount());
     EXPECT_EQ(SOUND_ADDROW, Host().sounds.back());
-    EXPECT_EQ(START_OFFSET - 58, Fake(Engine()->GetOwnBoardAnimation())->moveTarget.y);
+    EXPECT_EQ(BAND_TOP, Fake(Engine()->GetOwnBoardAnimation())->moveTarget.y);
     EXPECT_EQ(5, Fake(Engine()->GetOwnBoardAnimation())->moveSteps);
+    FakeUI().FinishMove(Engine()->GetOwnBoardAnimation());
+    ASSERT_TRUE(Engine()->IsDanger());
+
+    // In danger, the zoomed bar goes back too; its return puts the player out.
+    bar = Fake(Engine()->GetTimeBar());
+    bar->running |= ANIM_RUNNING_ZOOM;
+    FakeUI().Raise(bar, EVENT_ZOOMEND);
+    EXPECT_EQ(0, Host().playerOut);
+    FinishBar(Engine());
+    EXPECT_EQ(1, Host().playerOut);
 }
 
 TEST_F(RoundFlowTest, BarFullInDangerPutsThePlayerOut)
