@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -273,6 +274,15 @@ protected:
         ASSERT_TRUE(Pump([&] { return Received(GM_BOARD_UPDATE) >= before + steps; })) << "seat " << seat;
     }
 
+    // A press and release on a point of a popup, as the mouse sends them.
+    void ClickAt(HWND window, int x, int y)
+    {
+        const LPARAM point = MAKELPARAM(x, y);
+        PostMessageA(window, WM_MOUSEMOVE, 0, point);
+        PostMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, point);
+        PostMessageA(window, WM_LBUTTONUP, 0, point);
+    }
+
     void RiseOnce()
     {
         ASSERT_TRUE(Pump([&] { return !m_engine->IsRising(); }));
@@ -301,8 +311,16 @@ TEST_F(RoundsTableTest, AWholeRoundWithTwoScriptedSeats)
     EXPECT_TRUE(IsWindowVisible(m_engine->GetStartDialog()));
     ASSERT_TRUE(Pump([&] { return Received(GM_READY) >= 2; })) << "the scripted seats are ready";
 
-    // The start dialog's command: ready, and the round starts from the seed.
-    PostMessageA(m_engine->GetBoardWindow(), WM_BOARD_COMMAND, 0, 0);
+    // The popups are layered windows that the graphics library draws.
+    for (HWND popup : {m_engine->GetStartDialog(), m_engine->GetAddRowDialog(), CResultPanel::Instance().m_hDialog})
+    {
+        EXPECT_NE(nullptr, GetWispUI()->GetWindowEffect(popup));
+        EXPECT_NE(0, GetWindowLongA(popup, GWL_EXSTYLE) & WS_EX_LAYERED);
+    }
+
+    // The start button: ready, and the round starts from the seed.
+    ASSERT_TRUE(Pump([] { return true; }));
+    ClickAt(m_engine->GetStartDialog(), 78 + 10, 124 + 10);
     ASSERT_TRUE(Pump([&] { return GAME_STATE == GAME_STATE_PLAYING; }));
     EXPECT_FALSE(IsWindowVisible(m_engine->GetStartDialog()));
     EXPECT_EQ(START_OFFSET, m_engine->GetOwnTop());
@@ -316,6 +334,12 @@ TEST_F(RoundsTableTest, AWholeRoundWithTwoScriptedSeats)
         StepAndFollow(2);
         EXPECT_EQ("", ViewMismatch(2)) << i;
     }
+
+    // The add-row button raises the board by a row.
+    ClickAt(m_engine->GetAddRowDialog(), 10, 10);
+    ASSERT_TRUE(Pump([&] { return m_engine->GetAddRowCount() == 1 && !m_engine->IsRising(); }));
+    EXPECT_EQ(START_OFFSET - 58, m_engine->GetOwnTop());
+    EXPECT_EQ("", OwnMismatch(0));
 
     // Rows rise until the board is in danger; each rise reaches the table.
     while (!m_engine->IsDanger() && !HasFatalFailure())
@@ -350,9 +374,16 @@ TEST_F(RoundsTableTest, AWholeRoundWithTwoScriptedSeats)
     EXPECT_EQ(2, panel.GetRecord(0).seat) << "the seat that stayed in wins";
     EXPECT_EQ(0, panel.GetRecord(2).seat) << "out first, last place";
     EXPECT_EQ(0, panel.m_nBackground) << "the lost background";
+    // The rows are drawn where they belong: the first name centred on 164.
+    ASSERT_NE(nullptr, panel.m_pNames[0]);
+    ASSERT_TRUE(Pump([&] { return panel.m_pNames[0]->GetRect()->top == 122; })) << "the results are painted";
+    const RECT* name = panel.m_pNames[0]->GetRect();
+    EXPECT_LE(std::abs((name->left + name->right) / 2 - 164), 1) << name->left << " " << name->right;
+    EXPECT_EQ(385, panel.m_pPoints[2]->GetRect()->left);
+    EXPECT_EQ(203, panel.m_pMedals[2]->GetRect()->top);
 
     // Continue: ready for the next round, which the scripted seats start.
-    PostMessageA(m_engine->GetBoardWindow(), WM_BOARD_COMMAND, 0, 0);
+    ClickAt(results, 59 + 10, 257 + 10);
     ASSERT_TRUE(Pump([&] { return GAME_STATE == GAME_STATE_PLAYING; })) << "a second round";
     EXPECT_FALSE(IsWindowVisible(results));
     EXPECT_FALSE(m_engine->IsOwnBoardOut());
