@@ -8,8 +8,6 @@
 
 using namespace wisp_ui;
 
-int GAME_STATE = 0;
-
 namespace
 {
 CTileGameEngine* g_pEngine = nullptr;

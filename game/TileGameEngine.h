@@ -5,6 +5,7 @@
 #include "BoardChange.h"
 #include "CellPos.h"
 #include "DigitDisplay.h"
+#include "GameState.h"
 #include "NumberImage.h"
 #include "TileBoard.h"
 #include "TilePlayRules.h"
@@ -12,10 +13,6 @@
 #include <vector>
 
 class CTileEngineHost;
-
-// Round state of the process: 0 before the first round, 1 while one runs,
-// 2 after it ended.
-extern int GAME_STATE;
 
 // Board window timers.
 enum BoardTimer
@@ -313,7 +310,8 @@ private:
     BOOL m_bCyclonePending = FALSE;
     BOOL m_bDanger = FALSE;
     BOOL m_bOwnBoardOut = FALSE;
-    BOOL m_bRisePending = FALSE;        // a full bar came while tiles fell or a pair was pending
+    BOOL m_bRisePending = FALSE;
+    BOOL m_bCycloneStarted = FALSE;     // the destruction began: a late flip does not start it again        // a full bar came while tiles fell or a pair was pending
 
     CellPos m_reverseCell;
     int m_nRevealFlips = 0;

@@ -1,0 +1,3 @@
+#include "GameState.h"
+
+int GAME_STATE = GAME_STATE_BEFORE_FIRST_ROUND;
