@@ -2,11 +2,10 @@
 #include <afxtempl.h>
 #include <WispUI.h>
 
-#include "GameState.h"
-
 #include "BoardChange.h"
 #include "CellPos.h"
 #include "DigitDisplay.h"
+#include "GameState.h"
 #include "NumberImage.h"
 #include "TileBoard.h"
 #include "TilePlayRules.h"
@@ -347,6 +346,7 @@ private:
     BOOL m_bDanger = FALSE;
     BOOL m_bOwnBoardOut = FALSE;
     BOOL m_bRisePending = FALSE;        // a full bar came while tiles fell or a pair was pending
+    BOOL m_bCycloneStarted = FALSE;     // the destruction began: a late flip does not start it again
 
     CellPos m_reverseCell;
     int m_nRevealFlips = 0;

@@ -15,6 +15,8 @@ if(RUVO_WINDOWS)
     SOURCES TileGameEngineDllTest.cpp
     LIBRARIES game_engine)
   target_include_directories(game_engine_dll_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+  # A folder of its own: the data beside it must not be found by the other game tests.
+  set_target_properties(game_engine_dll_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/engine)
   ruvo_copy_beside(game_engine_dll_tests WispUI)
   add_dependencies(game_engine_dll_tests program_data)
   add_custom_command(TARGET game_engine_dll_tests POST_BUILD
@@ -37,6 +39,8 @@ if(RUVO_WINDOWS)
   add_dependencies(game_rounds_tests table_cases program_data)
   target_compile_definitions(game_rounds_tests PRIVATE
     TABLE_CASES_FILE="Z:${CMAKE_BINARY_DIR}/framework/tests/table_cases.txt")
+  # A folder of its own: the data beside it must not be found by the other game tests.
+  set_target_properties(game_rounds_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/rounds)
   ruvo_copy_beside(game_rounds_tests Sheen)
   ruvo_copy_beside(game_rounds_tests WispUI)
   ruvo_copy_beside(game_rounds_tests bass)
