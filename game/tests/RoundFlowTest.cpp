@@ -512,6 +512,35 @@ TEST_F(RoundFlowTest, PopupsArePlacedFromTheBoardWindow)
     EXPECT_EQ(324, rect.bottom - rect.top);
 }
 
+TEST_F(RoundFlowTest, AddRowPopupHidesWhenALayoutPutsItBelowThePane)
+{
+    // A pane 500 high: the board window sits 104 above it, the popup's top
+    // at 547 is below the pane's bottom.
+    MoveWindow(m_a.pane, 0, 0, 900, 500, FALSE);
+    Engine()->PlaceBoardWindow(900, 500, FALSE);
+    Engine()->LayoutPopups();
+    RECT board = {};
+    GetWindowRect(Engine()->GetBoardWindow(), &board);
+    RECT pane = {};
+    GetWindowRect(m_a.pane, &pane);
+    const int lift = GetSystemMetrics(SM_CYSCREEN) <= 600 ? 30 : 0;
+    const int top = board.top + 651 - lift;
+    ASSERT_GT(top, pane.bottom);
+    EXPECT_FALSE(IsWindowVisible(Engine()->GetAddRowDialog()));
+    RECT rect = {};
+    GetWindowRect(Engine()->GetAddRowDialog(), &rect);
+    EXPECT_EQ(top, rect.top) << "moved all the same";
+    // Back in a pane it fits in.
+    MoveWindow(m_a.pane, 0, 0, 900, 750, FALSE);
+    Engine()->PlaceBoardWindow(900, 750, FALSE);
+    Engine()->LayoutPopups();
+    EXPECT_TRUE(IsWindowVisible(Engine()->GetAddRowDialog()));
+    GetWindowRect(Engine()->GetBoardWindow(), &board);
+    GetWindowRect(Engine()->GetStartDialog(), &rect);
+    EXPECT_EQ(board.left + 364, rect.left);
+    EXPECT_EQ(board.top + 309, rect.top);
+}
+
 TEST_F(RoundFlowTest, ButtonsAreThreeFrameSpritesThatClick)
 {
     IWispString* start = Engine()->GetStartButton();
