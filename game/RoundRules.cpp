@@ -53,10 +53,12 @@ std::vector<CellPos> ListCellsToFrame(const int32_t window[BOARD_COLS][WINDOW_RO
 
 BOOL IsBoardOffset(int offset)
 {
-    const int lifted = START_OFFSET - offset;
     // The last grid row may reach the bottom window row, no further.
     const int mostRows = BOARD_ROWS - (BAND_BOTTOM - START_OFFSET) / CELL_SIZE;
-    return lifted >= 0 && lifted % CELL_SIZE == 0 && lifted / CELL_SIZE <= mostRows;
+    // Range first: the difference of a received value would overflow.
+    if (offset > START_OFFSET || offset < START_OFFSET - CELL_SIZE * mostRows)
+        return FALSE;
+    return (START_OFFSET - offset) % CELL_SIZE == 0;
 }
 
 namespace
