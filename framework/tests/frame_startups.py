@@ -391,6 +391,19 @@ def connection_lost(s: Session) -> None:
     s.exits()
 
 
+def out_of_silver(s: Session) -> None:
+    """The server says a player ran out of silver: the notice, then the close."""
+    s.start()
+    s.enter()
+    s.table.command('silver user:1001 1003')
+    dialog = s.lobby.wait('dialog', lambda event: 'gone' not in event.words)
+    ls.check('carol' in dialog.text(), 'who ran out: %r' % dialog.text())
+    s.lobby.command('press ok')
+    s.exits()
+    ls.check(s.left() == ['user=1001 seat=0 sent=1'], 'the leave request: %r' % s.left())
+    s.no_faults()
+
+
 # --- closing ----------------------------------------------------------------
 
 def quit_question(answer: str | None, forbidden: bool = False):
@@ -496,6 +509,7 @@ CASES = {
     'TheServersMessagesAreRouted': server_messages_routed,
     'MessagesOfAnOlderConnectionAreDropped': stale_connection,
     'ALostConnectionIsToldAndCloses': connection_lost,
+    'APlayerOutOfSilverIsToldAndCloses': out_of_silver,
     'TheQuitQuestionAnsweredOkCloses': quit_question('ok'),
     'TheQuitQuestionAnsweredCancelStays': quit_question('cancel'),
     'TheQuitQuestionUnansweredStays': quit_question(None),
