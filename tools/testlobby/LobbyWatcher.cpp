@@ -221,9 +221,19 @@ void CLobbyWatcher::ForgetGoneWindows()
 
 BOOL CLobbyWatcher::PressMessageBoxButton(int id)
 {
+    return PressButton(KIND_MESSAGE_BOX, id);
+}
+
+BOOL CLobbyWatcher::PressDialogButton(int id)
+{
+    return PressButton(KIND_TIMED, id);
+}
+
+BOOL CLobbyWatcher::PressButton(Kind kind, int id)
+{
     for (const auto& entry : m_windows)
     {
-        if (entry.second.kind != KIND_MESSAGE_BOX || !IsWindow(entry.first) || !GetDlgItem(entry.first, id))
+        if (entry.second.kind != kind || !IsWindow(entry.first) || !GetDlgItem(entry.first, id))
             continue;
         PostMessageA(entry.first, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
                      reinterpret_cast<LPARAM>(GetDlgItem(entry.first, id)));

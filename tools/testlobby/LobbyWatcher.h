@@ -19,6 +19,8 @@ public:
     void Poll();
     // Presses button id of a client's message box; FALSE when there is none.
     BOOL PressMessageBoxButton(int id);
+    // Presses button id of a client's timed dialog; FALSE when there is none.
+    BOOL PressDialogButton(int id);
     // Ends every client still running.
     void EndClients();
 
@@ -44,6 +46,7 @@ private:
         ULONGLONG created;      // FILETIME ticks, 0 when unknown
     };
 
+    BOOL PressButton(Kind kind, int id);
     bool IsClient(DWORD pid) const;
     const Client* FindClient(DWORD pid) const;
     // Whether pid is a child that client started, and not a process that

@@ -10,11 +10,15 @@
 //   testlobby.exe --log FILE --client PATH     driven over standard input:
 //       start HEX            starts the client with the bytes of HEX as its
 //                            whole command line, on this desktop
-//       send TYPE HEX        WM_COPYDATA of TYPE with the bytes of HEX to the
-//                            game window that registered last
+//       send TYPE HEX [FROM] WM_COPYDATA of TYPE with the bytes of HEX to the
+//                            game window that registered last; FROM (decimal)
+//                            names another sending window than the lobby's
 //       post MSG WPARAM LPARAM   posts a message to that window (decimal)
 //       answer yes|no|ok|cancel  presses that button of a client's message box
+//       press ok|cancel      presses that button of a client's timed dialog
 //       signal NAME          sets the named event NAME
+//       vanish               destroys the lobby's window (the lobby keeps
+//                            watching with a new one), then logs "vanished"
 //       poll                 looks at the clients' windows at once, then logs "polled"
 //       quit                 ends the clients still running, then itself
 //   testlobby.exe            (without those arguments, as the client starts
@@ -51,6 +55,7 @@ struct Lobby
     std::string desktop;
     HWND gameWindow = nullptr;
     CLobbyWatcher watcher;
+    bool vanishing = false;
 };
 Lobby g_lobby;
 
@@ -120,7 +125,7 @@ void StartClient(const std::string& hex)
     LobbyLog("started pid=%lu", process.dwProcessId);
 }
 
-void SendPayload(ULONG_PTR type, const std::string& hex)
+void SendPayload(ULONG_PTR type, const std::string& hex, HWND sender)
 {
     std::vector<BYTE> bytes = FromHex(hex);
     COPYDATASTRUCT copy = {};
@@ -128,7 +133,7 @@ void SendPayload(ULONG_PTR type, const std::string& hex)
     copy.cbData = static_cast<DWORD>(bytes.size());
     copy.lpData = bytes.empty() ? nullptr : bytes.data();
     DWORD_PTR result = 0;
-    LRESULT sent = SendMessageTimeoutA(g_lobby.gameWindow, WM_COPYDATA, reinterpret_cast<WPARAM>(g_lobby.window),
+    LRESULT sent = SendMessageTimeoutA(g_lobby.gameWindow, WM_COPYDATA, reinterpret_cast<WPARAM>(sender),
                                        reinterpret_cast<LPARAM>(&copy), SMTO_NORMAL, SEND_TIMEOUT_MS, &result);
     LobbyLog("sent type=%lu size=%lu delivered=%d result=%ld", static_cast<unsigned long>(type),
              static_cast<unsigned long>(bytes.size()), sent != 0, static_cast<long>(result));
@@ -147,6 +152,23 @@ void Signal(const std::string& name)
     LobbyLog("signalled name=%s", name.c_str());
 }
 
+HWND CreateLobbyWindow();
+
+// The lobby's window goes as when the lobby ends, while this process stays
+// to watch what the clients do about it.
+void VanishWindow()
+{
+    HWND old = g_lobby.window;
+    g_lobby.vanishing = true;
+    DestroyWindow(old);
+    g_lobby.vanishing = false;
+    g_lobby.window = CreateLobbyWindow();
+    if (g_lobby.window)
+        SetTimer(g_lobby.window, WATCH_TIMER, WATCH_PERIOD_MS, nullptr);
+    LobbyLog("vanished old=%ld window=%ld", static_cast<long>(reinterpret_cast<INT_PTR>(old)),
+             static_cast<long>(reinterpret_cast<INT_PTR>(g_lobby.window)));
+}
+
 void RunCommand(const std::string& line)
 {
     std::istringstream words(line);
@@ -163,7 +185,9 @@ void RunCommand(const std::string& line)
         unsigned long type = 0;
         std::string hex;
         words >> type >> hex;
-        SendPayload(type, hex);
+        long long from = 0;
+        HWND sender = words >> from ? reinterpret_cast<HWND>(static_cast<INT_PTR>(from)) : g_lobby.window;
+        SendPayload(type, hex, sender);
     }
     else if (command == "post")
     {
@@ -181,6 +205,17 @@ void RunCommand(const std::string& line)
         int id = button == "yes" ? IDYES : button == "no" ? IDNO : button == "ok" ? IDOK : IDCANCEL;
         if (!g_lobby.watcher.PressMessageBoxButton(id))
             LobbyLog("answer_failed button=%s", button.c_str());
+    }
+    else if (command == "press")
+    {
+        std::string button;
+        words >> button;
+        if (!g_lobby.watcher.PressDialogButton(button == "ok" ? IDOK : IDCANCEL))
+            LobbyLog("press_failed button=%s", button.c_str());
+    }
+    else if (command == "vanish")
+    {
+        VanishWindow();
     }
     else if (command == "signal")
     {
@@ -256,7 +291,8 @@ LRESULT CALLBACK LobbyProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
             g_lobby.watcher.Poll();
         return 0;
     case WM_DESTROY:
-        PostQuitMessage(0);
+        if (!g_lobby.vanishing)
+            PostQuitMessage(0);
         return 0;
     default:
         return DefWindowProcA(window, message, wParam, lParam);
@@ -306,6 +342,12 @@ int MarkStarted()
     return 0;
 }
 
+HWND CreateLobbyWindow()
+{
+    return CreateWindowExA(0, WINDOW_CLASS, "test lobby", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
+                           GetModuleHandleA(nullptr), nullptr);
+}
+
 std::string Argument(int argc, char** argv, const char* name)
 {
     for (int i = 1; i + 1 < argc; ++i)
@@ -333,8 +375,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
     windowClass.hInstance = instance;
     windowClass.lpszClassName = WINDOW_CLASS;
     RegisterClassA(&windowClass);
-    g_lobby.window = CreateWindowExA(0, WINDOW_CLASS, "test lobby", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, instance,
-                                     nullptr);
+    g_lobby.window = CreateLobbyWindow();
     if (!g_lobby.window)
         return 3;
     SetTimer(g_lobby.window, WATCH_TIMER, WATCH_PERIOD_MS, nullptr);
