@@ -3,6 +3,7 @@
 #include "GameApp.h"
 #include "GameFrameWnd.h"
 #include "GamePlayerView.h"
+#include "TileGameEngine.h"
 
 namespace
 {
@@ -21,7 +22,7 @@ CWnd* MainWindow()
 }
 
 // The board engine and the game's own chat pane come with the game's main
-// frame; until then the notices that need them change nothing on screen.
+// frame; until the engine exists the notices for it change nothing on screen.
 
 void CTileGameTargets::AppendChatText(LPCSTR text)
 {
@@ -29,28 +30,50 @@ void CTileGameTargets::AppendChatText(LPCSTR text)
         app->AppendChatText(text);
 }
 
-void CTileGameTargets::ShowReadyMark(int, BOOL)
+void CTileGameTargets::ShowReadyMark(int view, BOOL show)
 {
+    if (CTileGameEngine* engine = CTileGameEngine::Instance())
+        engine->ShowReadyMark(view, show);
 }
 
-void CTileGameTargets::ShowOutMark(int, BOOL)
+void CTileGameTargets::ShowOutMark(int view, BOOL out)
 {
+    if (CTileGameEngine* engine = CTileGameEngine::Instance())
+        engine->ShowOutMark(view, out);
 }
 
-void CTileGameTargets::StartRound(const GameStartData&)
+void CTileGameTargets::StartRound(const GameStartData& data)
 {
+    if (CTileGameEngine* engine = CTileGameEngine::Instance())
+        engine->StartRound(&data, static_cast<int>(sizeof(data)));
 }
 
-void CTileGameTargets::EndRound(const GameEndData&)
+void CTileGameTargets::EndRound(const GameEndData& data)
 {
+    if (CTileGameEngine* engine = CTileGameEngine::Instance())
+        engine->EndRound(&data, static_cast<int>(sizeof(data)));
 }
 
-void CTileGameTargets::ApplyBoardUpdate(const BoardUpdate&)
+void CTileGameTargets::ApplyBoardUpdate(const BoardUpdate& update)
 {
+    CTileGameEngine* engine = CTileGameEngine::Instance();
+    if (!engine)
+        return;
+    std::vector<BYTE> bytes = BuildBoardUpdate(update.head.header, update.changes.data(),
+                                               static_cast<int>(update.changes.size()), update.head.progress,
+                                               update.head.offset);
+    if (!bytes.empty())
+        engine->ApplyBoardUpdate(bytes.data(), static_cast<int>(bytes.size()));
 }
 
 void CTileGameTargets::PromptReconnect()
 {
+    // The engine stops its timers first and asks through its host.
+    if (CTileGameEngine* engine = CTileGameEngine::Instance())
+    {
+        engine->PromptReconnect();
+        return;
+    }
     CGameApp* app = GetGameApp();
     if (!app)
         return;
