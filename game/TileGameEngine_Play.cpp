@@ -176,6 +176,7 @@ void CTileGameEngine::ResetRoundState()
     m_nClearTimer = m_nTurnBackTimer = m_nRevealTimer = 0;
     m_bRising = m_bRevealActive = m_bCyclonePending = m_bDanger = m_bOwnBoardOut = FALSE;
     m_bRisePending = FALSE;
+    m_bCycloneStarted = FALSE;
     m_cycloneHits.clear();
     m_cycloneCollapse.clear();
     m_framesToDraw.clear();
@@ -289,7 +290,7 @@ int CTileGameEngine::OnFlipDone(IWispBase* flip, int)
         return 0;
     if (m_bCyclonePending)
     {
-        if (!IsTimerRunning(TIMER_CLEAR) && !StartTimer(TIMER_CLEAR, 500))
+        if (!m_bCycloneStarted && !IsTimerRunning(TIMER_CLEAR) && !StartTimer(TIMER_CLEAR, 500))
             PromptReconnect();
         return 0;
     }
@@ -539,6 +540,7 @@ void CTileGameEngine::CompleteChange()
         m_pTimeBar->ResumeZoom();
     SendBoardChanges();
     m_bCyclonePending = FALSE;
+    m_bCycloneStarted = FALSE;
     RunPendingRise();
 }
 

@@ -201,6 +201,9 @@ int CTileGameEngine::OnCycloneClick(IWispBase* sprite, int)
 
 void CTileGameEngine::StartCyclone()
 {
+    if (m_bCycloneStarted)
+        return;
+    m_bCycloneStarted = TRUE;
     if (m_pTimeBar)
         m_pTimeBar->PauseZoom();
     m_cycloneCollapse = m_cycloneHits;

@@ -15,6 +15,8 @@ if(RUVO_WINDOWS)
     SOURCES TileGameEngineDllTest.cpp
     LIBRARIES game_engine)
   target_include_directories(game_engine_dll_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+  # A folder of its own: the data beside it must not be found by the other game tests.
+  set_target_properties(game_engine_dll_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/engine)
   ruvo_copy_beside(game_engine_dll_tests WispUI)
   add_dependencies(game_engine_dll_tests program_data)
   add_custom_command(TARGET game_engine_dll_tests POST_BUILD

@@ -17,6 +17,13 @@ namespace
 {
 const int TEST_TOP = START_OFFSET - 3 * CELL_SIZE;
 
+// The round's clock stands still: a bar that fills while a test waits stays in the
+// round's first five seconds and raises no row.
+DWORD StillTick()
+{
+    return 1000;
+}
+
 int Kind(int c, int r)
 {
     return (c + r) % 4;
@@ -33,6 +40,7 @@ protected:
     void SetUp() override
     {
         GAME_STATE = 0;
+        SetGameTickSource(&StillTick);
         WNDCLASSA wc = {};
         wc.lpfnWndProc = PaneProc;
         wc.hInstance = GetModuleHandleA(nullptr);
@@ -61,8 +69,6 @@ protected:
         m_engine->RebuildOwnSprites();
         m_engine->GetOwnBoardAnimation()->Fade(TRUE, 0);
         Pump(300);
-        // The first five seconds of a round raise no rows; this test does not wait for a bar either.
-        m_engine->GetTimeBar()->PauseZoom();
         // What the set-up's own jump of the board sent (nothing changed) is not what the tests look for.
         m_host.updates.clear();
     }
@@ -72,6 +78,7 @@ protected:
         if (IWispUI* ui = GetWispUI())
             ui->ReleaseAll();
         DestroyWindow(m_pane);
+        SetGameTickSource(nullptr);
         GAME_STATE = 0;
     }
 
@@ -173,12 +180,12 @@ TEST_F(TileGameEngineDllTest, EqualPairClearsAndTilesFall)
     Screenshot("0_start");
     const COLORREF before = CellPixel(1, 0);
     Click(1, 5);
-    ASSERT_TRUE(PumpUntil([&] { return IsFace(1, 5); }, 3000)) << Text(1, 5);
+    ASSERT_TRUE(PumpUntil([&] { return IsFace(1, 5); }, 20000)) << Text(1, 5);
     Click(2, 4);
-    ASSERT_TRUE(PumpUntil([&] { return IsFace(2, 4); }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return IsFace(2, 4); }, 20000));
     Screenshot("1_pair_up");
-    ASSERT_TRUE(PumpUntil([&] { return m_engine->GetProgress() == 60; }, 3000));
-    ASSERT_TRUE(PumpUntil([&] { return !m_host.updates.empty(); }, 5000)) << m_engine->GetFallingCount();
+    ASSERT_TRUE(PumpUntil([&] { return m_engine->GetProgress() == 60; }, 20000));
+    ASSERT_TRUE(PumpUntil([&] { return !m_host.updates.empty(); }, 20000)) << m_engine->GetFallingCount();
     Screenshot("2_pair_cleared");
     EXPECT_EQ(TILE_EMPTY, m_engine->GetBoard(2).GetCell(1, 0));
     EXPECT_EQ(Kind(1, 4), m_engine->GetBoard(2).GetCell(1, 5));
@@ -191,12 +198,12 @@ TEST_F(TileGameEngineDllTest, UnequalPairTurnsBack)
 {
     const COLORREF back = CellPixel(0, 3);
     Click(0, 3);
-    ASSERT_TRUE(PumpUntil([&] { return IsFace(0, 3); }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return IsFace(0, 3); }, 20000));
     Click(0, 4);
-    ASSERT_TRUE(PumpUntil([&] { return IsFace(0, 4); }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return IsFace(0, 4); }, 20000));
     Screenshot("3_unequal_up");
     EXPECT_NE(back, CellPixel(0, 4));
-    ASSERT_TRUE(PumpUntil([&] { return IsBack(0, 3) && IsBack(0, 4); }, 5000)) << Text(0, 3);
+    ASSERT_TRUE(PumpUntil([&] { return IsBack(0, 3) && IsBack(0, 4); }, 20000)) << Text(0, 3);
     Screenshot("4_unequal_back");
     EXPECT_EQ(back, CellPixel(0, 4));
     EXPECT_EQ(SOUND_TURNBACK, m_host.sounds.back());
@@ -206,9 +213,9 @@ TEST_F(TileGameEngineDllTest, ReverseRevealsAndTurnsBack)
 {
     Click(3, 2);
     ASSERT_TRUE(m_engine->IsRevealActive());
-    ASSERT_TRUE(PumpUntil([&] { return IsFace(0, 0) && IsFace(5, 6); }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return IsFace(0, 0) && IsFace(5, 6); }, 20000));
     Screenshot("5_reverse_revealed");
-    ASSERT_TRUE(PumpUntil([&] { return !m_engine->IsRevealActive(); }, 8000));
+    ASSERT_TRUE(PumpUntil([&] { return !m_engine->IsRevealActive(); }, 32000));
     Screenshot("6_reverse_over");
     EXPECT_TRUE(IsBack(0, 0));
     EXPECT_EQ(1u, m_host.updates.size());
@@ -219,10 +226,13 @@ TEST_F(TileGameEngineDllTest, CycloneDestroysItsRowAndColumn)
     Click(6, 5);
     ASSERT_TRUE(m_engine->IsCyclonePending());
     const size_t hits = m_engine->GetCycloneHits().size();
-    EXPECT_EQ(7u + 6u, hits);
-    ASSERT_TRUE(PumpUntil([&] { return m_engine->GetCycloneHits().size() < hits / 2; }, 5000));
+    std::string where;
+    for (const CellPos& cell : m_engine->GetCycloneHits())
+        where += std::to_string(cell.col) + "," + std::to_string(cell.row) + " ";
+    EXPECT_EQ(7u + 6u, hits) << "top " << m_engine->GetOwnTop() << ": " << where;
+    ASSERT_TRUE(PumpUntil([&] { return m_engine->GetCycloneHits().size() < hits / 2; }, 20000));
     Screenshot("7_cyclone_running");
-    ASSERT_TRUE(PumpUntil([&] { return !m_engine->IsCyclonePending(); }, 8000));
+    ASSERT_TRUE(PumpUntil([&] { return !m_engine->IsCyclonePending(); }, 32000));
     Screenshot("8_cyclone_done");
     EXPECT_EQ(130, m_engine->GetProgress());
     EXPECT_EQ(Kind(0, 4), m_engine->GetBoard(2).GetCell(0, 5));

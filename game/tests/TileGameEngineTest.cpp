@@ -437,6 +437,8 @@ TEST_F(TileGameEngineTest, CycloneDestroysItsColumnAndRowOneCellAtATime)
     m_engine->OnTimer(TIMER_CLEAR);
     EXPECT_TRUE(m_engine->IsTimerRunning(TIMER_CYCLONE_STEP));
     EXPECT_TRUE(static_cast<CFakeAnimation*>(m_engine->GetTimeBar())->zoomPaused);
+    GifLoop(6, 2);
+    EXPECT_FALSE(m_engine->IsTimerRunning(TIMER_CLEAR)) << "a late flip does not start the cyclone again";
     EXPECT_EQ(SOUND_CYCLONE, m_host.sounds.back());
     for (size_t i = 0; i < expected.size(); ++i)
     {
