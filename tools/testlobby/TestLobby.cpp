@@ -15,6 +15,7 @@
 //       post MSG WPARAM LPARAM   posts a message to that window (decimal)
 //       answer yes|no|ok|cancel  presses that button of a client's message box
 //       signal NAME          sets the named event NAME
+//       poll                 looks at the clients' windows at once, then logs "polled"
 //       quit                 ends the clients still running, then itself
 //   testlobby.exe            (without those arguments, as the client starts
 //                            the lobby) adds "lobby started" and its command
@@ -186,6 +187,14 @@ void RunCommand(const std::string& line)
         std::string name;
         words >> name;
         Signal(name);
+    }
+    else if (command == "poll")
+    {
+        // Brings the watched windows' events up to date before the answer,
+        // so a test can ask for the state of windows that came and went
+        // between two timer polls.
+        g_lobby.watcher.Poll();
+        LobbyLog("polled");
     }
     else if (command == "quit")
     {
