@@ -19,6 +19,9 @@ public:
     void Poll();
     // Presses button id of a client's message box; FALSE when there is none.
     BOOL PressMessageBoxButton(int id);
+    // Clicks (button down and up at its corner) the visible control id of a
+    // client's visible top-level window; FALSE when there is none.
+    BOOL ClickControl(int id);
     // Ends every client still running.
     void EndClients();
 
@@ -55,6 +58,7 @@ private:
     void Look(HWND window, DWORD pid);
     void ForgetGoneWindows();
     static BOOL CALLBACK EachWindow(HWND window, LPARAM self);
+    static BOOL CALLBACK FindControl(HWND window, LPARAM search);
 
     std::vector<Client> m_clients;
     std::map<HWND, Watched> m_windows;

@@ -14,6 +14,7 @@
 //                            game window that registered last
 //       post MSG WPARAM LPARAM   posts a message to that window (decimal)
 //       answer yes|no|ok|cancel  presses that button of a client's message box
+//       click ID             clicks control ID of a client's visible window
 //       signal NAME          sets the named event NAME
 //       poll                 looks at the clients' windows at once, then logs "polled"
 //       quit                 ends the clients still running, then itself
@@ -181,6 +182,12 @@ void RunCommand(const std::string& line)
         int id = button == "yes" ? IDYES : button == "no" ? IDNO : button == "ok" ? IDOK : IDCANCEL;
         if (!g_lobby.watcher.PressMessageBoxButton(id))
             LobbyLog("answer_failed button=%s", button.c_str());
+    }
+    else if (command == "click")
+    {
+        int id = 0;
+        words >> id;
+        LobbyLog("clicked id=%d ok=%d", id, g_lobby.watcher.ClickControl(id));
     }
     else if (command == "signal")
     {
