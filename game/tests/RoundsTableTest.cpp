@@ -326,6 +326,13 @@ TEST_F(RoundsTableTest, AWholeRoundWithTwoScriptedSeats)
     EXPECT_EQ(START_OFFSET, m_engine->GetOwnTop());
     EXPECT_EQ("", OwnMismatch(0)) << "the table's fill of the seed";
 
+    // The pane's keep-alive timer, every 10 s: its expiry sends one.
+    PostMessageA(m_pane, WM_TIMER, TIMER_KEEPALIVE, 0);
+    ASSERT_TRUE(Pump([] { return true; }));
+    Connection().QueryPlaying();
+    ASSERT_TRUE(m_server.Command("received seat:0 " + std::to_string(GM_KEEPALIVE)));
+    EXPECT_FALSE(m_server.WaitFor("got ", 2000).empty()) << "a keep-alive";
+
     // The other two boards follow the scripted players.
     for (int i = 0; i < 3; ++i)
     {

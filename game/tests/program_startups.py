@@ -30,6 +30,8 @@ import zlib
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'framework', 'tests'))
 import lobby_startups as ls  # noqa: E402
 
+VERSION_CHECK = 201001  # the version check's request code
+
 SERVER_KEY = '4c1d0e9b7a6f58e3d2c1b0a99f8e7d6c'
 LOBBY_KEY = '5a0c9e13f27b48d6a1e3c07b9d2f6e84'
 WAIT = 30.0
@@ -133,15 +135,22 @@ def connects(args, lobby, audio: str) -> None:
     try:
         table.send('listen %s clock=manual' % SERVER_KEY)
         port = int(table.wait_for('port ').split()[1])
+        # The version reply is held back, so the connecting text stays up
+        # until the lobby's watcher has seen it.
+        table.send('hold %d' % VERSION_CHECK)
+        table.wait_for('ok')
         lobby.start(field_line(lobby.window, port))
         table.wait_for('greeting ')
+        shown = lobby.wait('status', lambda event: 'show' in event.words)
+        ls.check(shown.text() == ls.CONNECTING, 'connecting first, got %r' % shown.text())
+        ls.check(not any(line.startswith('BASS_Init') for line in journal(audio)),
+                 'no sound before the version is checked: %r' % journal(audio)[:4])
+        table.send('release %d' % VERSION_CHECK)
         table.wait_for('replied ')
         deadline = time.monotonic() + WAIT
         while not any(line.startswith('BASS_Init') for line in journal(audio)):
             ls.check(time.monotonic() < deadline, 'the sound manager was started: %r' % journal(audio)[:4])
             time.sleep(0.2)
-        shown = lobby.wait('status', lambda event: 'show' in event.words)
-        ls.check(shown.text() == ls.CONNECTING, 'connecting first, got %r' % shown.text())
         lobby.wait('status', lambda event: 'hide' in event.words)
     finally:
         table.close()
