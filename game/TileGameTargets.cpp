@@ -1,8 +1,10 @@
 #include "TileGameTargets.h"
 
+#include "ChatView.h"
 #include "GameApp.h"
 #include "GameFrameWnd.h"
 #include "GamePlayerView.h"
+#include "MainFrame.h"
 #include "TileGameEngine.h"
 
 namespace
@@ -13,6 +15,14 @@ const char RECONNECT_TEXT[] = "你断线了正在重新连接";
 const int RECONNECT_SECONDS = 1;
 const int RECONNECT_STYLE = 1;
 
+// The game's own chat pane, when the main window has one (not its fallback).
+CChatView* GameChatView()
+{
+    CMainFrame* frame = dynamic_cast<CMainFrame*>(GetGameFrame());
+    CChatView* chat = frame ? frame->GetGameChat() : nullptr;
+    return chat && ::IsWindow(chat->m_hWnd) ? chat : nullptr;
+}
+
 CWnd* MainWindow()
 {
     CWinApp* app = AfxGetApp();
@@ -22,7 +32,7 @@ CWnd* MainWindow()
 }
 
 // The board engine and the game's own chat pane come with the game's main
-// frame; until the engine exists the notices for it change nothing on screen.
+// frame; until they exist the notices for them change nothing on screen.
 
 void CTileGameTargets::AppendChatText(LPCSTR text)
 {
@@ -86,15 +96,24 @@ void CTileGameTargets::PromptReconnect()
 
 BOOL CTileGameTargets::HasGameChatView()
 {
-    return FALSE;
+    return GameChatView() != nullptr;
 }
 
-void CTileGameTargets::ShowRoundLine(int, int)
+void CTileGameTargets::ShowRoundLine(int round, int baseScore)
 {
+    CChatView* chat = GameChatView();
+    if (!chat)
+        return;
+    GameStartData start = {};
+    start.round = round;
+    start.baseScore = baseScore;
+    chat->ShowRoundStart(start);
 }
 
-void CTileGameTargets::ShowResultBlock(const GameEndData&)
+void CTileGameTargets::ShowResultBlock(const GameEndData& data)
 {
+    if (CChatView* chat = GameChatView())
+        chat->ShowGameResult(data);
 }
 
 void CTileGameTargets::ApplyGameResult(const GameEndData& data)

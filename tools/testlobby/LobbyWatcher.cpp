@@ -253,3 +253,38 @@ void CLobbyWatcher::EndClients()
         LobbyLog("ended pid=%lu", client.pid);
     }
 }
+
+namespace
+{
+struct ControlSearch
+{
+    const CLobbyWatcher* watcher;
+    int id;
+    HWND control;
+};
+}
+
+BOOL CALLBACK CLobbyWatcher::FindControl(HWND window, LPARAM lParam)
+{
+    ControlSearch* found = reinterpret_cast<ControlSearch*>(lParam);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    if (!IsWindowVisible(window) || !found->watcher->IsClient(pid))
+        return TRUE;
+    HWND control = GetDlgItem(window, found->id);
+    if (!control || !IsWindowVisible(control))
+        return TRUE;
+    found->control = control;
+    return FALSE;
+}
+
+BOOL CLobbyWatcher::ClickControl(int id)
+{
+    ControlSearch search = {this, id, nullptr};
+    EnumWindows(FindControl, reinterpret_cast<LPARAM>(&search));
+    if (!search.control)
+        return FALSE;
+    SendMessageA(search.control, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
+    SendMessageA(search.control, WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
+    return TRUE;
+}

@@ -21,6 +21,9 @@ public:
     BOOL PressMessageBoxButton(int id);
     // Presses button id of a client's timed dialog; FALSE when there is none.
     BOOL PressDialogButton(int id);
+    // Clicks (button down and up at its corner) the visible control id of a
+    // client's visible top-level window; FALSE when there is none.
+    BOOL ClickControl(int id);
     // Ends every client still running.
     void EndClients();
 
@@ -58,6 +61,7 @@ private:
     void Look(HWND window, DWORD pid);
     void ForgetGoneWindows();
     static BOOL CALLBACK EachWindow(HWND window, LPARAM self);
+    static BOOL CALLBACK FindControl(HWND window, LPARAM search);
 
     std::vector<Client> m_clients;
     std::map<HWND, Watched> m_windows;

@@ -16,6 +16,7 @@
 //       post MSG WPARAM LPARAM   posts a message to that window (decimal)
 //       answer yes|no|ok|cancel  presses that button of a client's message box
 //       press ok|cancel      presses that button of a client's timed dialog
+//       click ID             clicks control ID of a client's visible window
 //       signal NAME          sets the named event NAME
 //       vanish               destroys the lobby's window (the lobby keeps
 //                            watching with a new one), then logs "vanished"
@@ -216,6 +217,12 @@ void RunCommand(const std::string& line)
     else if (command == "vanish")
     {
         VanishWindow();
+    }
+    else if (command == "click")
+    {
+        int id = 0;
+        words >> id;
+        LobbyLog("clicked id=%d ok=%d", id, g_lobby.watcher.ClickControl(id));
     }
     else if (command == "signal")
     {
