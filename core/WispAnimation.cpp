@@ -71,6 +71,7 @@ void CWispAnimation::ReleaseImage(IWispImage*& image)
 
 int CWispAnimation::AddChild(int item, int x, int y)
 {
+    CInvalidationBatch batch;
     if (!m_pPaint)
         return 0;
     Redraw();
@@ -82,6 +83,7 @@ int CWispAnimation::AddChild(int item, int x, int y)
 
 int CWispAnimation::RemoveChild(int itemOrIndex, int byIndex, int release)
 {
+    CInvalidationBatch batch;
     if (!m_pPaint)
         return 0;
     Redraw();
@@ -93,6 +95,7 @@ int CWispAnimation::RemoveChild(int itemOrIndex, int byIndex, int release)
 
 int CWispAnimation::SetChild(int itemOrIndex, int x, int y, int visible, int byIndex)
 {
+    CInvalidationBatch batch;
     if (!m_pPaint)
         return 0;
     Redraw();
