@@ -467,7 +467,16 @@ BOOL CWispImage::DrawOpaqueParts(HDC dc, const RECT& to, const RECT& from)
         !EqualRect(&inside, &from))
         return FALSE;
     if (m_nAlphaShape == ALPHA_SHAPE_UNKNOWN)
+    {
+        // A picture that changes at every draw (a zoom's work image) is not
+        // worth the look: only the second draw of the same pixels takes it.
+        if (!m_bDrawnUnchanged)
+        {
+            m_bDrawnUnchanged = TRUE;
+            return FALSE;
+        }
         FindOpaqueParts();
+    }
     if (m_nAlphaShape == ALPHA_SHAPE_MIXED)
         return FALSE;
     const HDC source = m_surface.GetMemoryDC();

@@ -85,6 +85,7 @@ private:
     {
         m_bKeyedFresh = FALSE;
         m_nAlphaShape = ALPHA_SHAPE_UNKNOWN;
+        m_bDrawnUnchanged = FALSE;
     }
     int LoadCopy(const void* data, DWORD size);
     int ShowGifFrame();
@@ -116,6 +117,7 @@ private:
         ALPHA_SHAPE_PARTS,
     };
     mutable int m_nAlphaShape = ALPHA_SHAPE_UNKNOWN;
+    mutable BOOL m_bDrawnUnchanged = FALSE;     // drawn once since the pixels last changed
     mutable std::vector<RECT> m_opaqueParts;
     mutable std::vector<RECT> m_blendedParts;
 };

@@ -153,8 +153,8 @@ TEST(WispImagePremultipliedDraw, GivesTheBytesOfOneBlend)
             for (int y = 0; y < H + 6; ++y)
                 for (int x = 0; x < W + 8; ++x)
                     canvas->SetPixel(x, y, Backdrop(x, y));
-        // Twice: the second draw takes what the first one found out about the picture.
-        for (int draw = 0; draw < 2; ++draw)
+        // The first draw of a picture blends it whole, the later ones by parts.
+        for (int draw = 0; draw < 3; ++draw)
         {
             ASSERT_EQ(1, image->Draw(drawn.Dc(), atX, atY, &params)) << c.name;
             const BLENDFUNCTION blend = {AC_SRC_OVER, 0, (c.flags & wisp_ui::DRAW_ALPHA) ? c.alpha : BYTE(255),
