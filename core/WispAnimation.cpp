@@ -33,6 +33,9 @@ int CWispAnimation::Create(HWND host, int x, int y, int width, int height)
     SetRect(&m_rect, x, y, x + width, y + height);
     m_pPaint = factory.CreatePaint();
     m_pPaint->Create(0, width, height, host);
+    // Where it will be drawn: what its children's changes invalidate before
+    // the first draw is the animation's place, not the window's corner.
+    OffsetRect(m_pPaint->GetRect(), x, y);
     return factory.AttachToWindow(host, this);
 }
 
