@@ -17,7 +17,8 @@
 //       answer yes|no|ok|cancel  presses that button of a client's message box
 //       press ok|cancel      presses that button of a client's timed dialog
 //       click ID             clicks control ID of a client's visible window
-//       signal NAME          sets the named event NAME
+//       signal NAME          sets the named event NAME (a manual-reset event,
+//                            made if it does not exist yet)
 //       vanish               destroys the lobby's window (the lobby keeps
 //                            watching with a new one), then logs "vanished"
 //       poll                 looks at the clients' windows at once, then logs "polled"
@@ -57,6 +58,7 @@ struct Lobby
     HWND gameWindow = nullptr;
     CLobbyWatcher watcher;
     bool vanishing = false;
+    std::vector<HANDLE> signalled;
 };
 Lobby g_lobby;
 
@@ -140,16 +142,19 @@ void SendPayload(ULONG_PTR type, const std::string& hex, HWND sender)
              static_cast<unsigned long>(bytes.size()), sent != 0, static_cast<long>(result));
 }
 
+// The event is created here when the client has not made it yet, and kept
+// open until the lobby ends, so a signal given before the client waits on
+// the event is still there when it does.
 void Signal(const std::string& name)
 {
-    HANDLE event = OpenEventA(EVENT_MODIFY_STATE, FALSE, name.c_str());
+    HANDLE event = CreateEventA(nullptr, TRUE, FALSE, name.c_str());
     if (!event)
     {
-        LobbyLog("signal_failed name=%s", name.c_str());
+        LobbyLog("signal_failed name=%s error=%lu", name.c_str(), GetLastError());
         return;
     }
     SetEvent(event);
-    CloseHandle(event);
+    g_lobby.signalled.push_back(event);
     LobbyLog("signalled name=%s", name.c_str());
 }
 
