@@ -66,7 +66,11 @@ BOOL CGameWaitDlg::OnInitDialog()
     CDialog::OnInitDialog();
     // System-modal: above every other window.
     SetWindowPos(&wndTopMost, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    m_wndWaitBar.Start(BAR_PERIOD_MS);
+    // The bar moves only while the text shows: the dialog is made hidden and
+    // lives as long as the thread, and a bar ticking on it then would only
+    // keep the thread awake. Showing starts it (OnShowWindow).
+    if (IsWindowVisible())
+        m_wndWaitBar.Start(BAR_PERIOD_MS);
     char* path = new (std::nothrow) char[SKIN_PATH_SIZE];
     if (path)
     {
