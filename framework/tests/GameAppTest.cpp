@@ -344,8 +344,13 @@ TEST_F(GameAppOpenUrlTest, ThePageOpensBehindAStatusTextAndComesBackToTheMainWin
     EXPECT_EQ(m_frame.m_hWnd, block->window);
     EXPECT_EQ(url, block->url);
     EXPECT_EQ(std::vector<std::string>({"\"" + url + "\""}), g_opened);
-    EXPECT_EQ(std::string(OPENING) + url.substr(0, 32) + "...", StatusText()) << "the first 32 characters";
-    EXPECT_NE(0u, m_app.GetCommThread()->GetWaitDialog().GetHideTimer()) << "for 20 s";
+    // The text goes to the communication thread by a posted message, which
+    // that thread may take after the page's own thread is done.
+    std::string opening = std::string(OPENING) + url.substr(0, 32) + "...";
+    CGameWaitDlg& dialog = m_app.GetCommThread()->GetWaitDialog();
+    PumpUntil([&] { return StatusText() == opening && dialog.GetHideTimer() != 0; });
+    EXPECT_EQ(opening, StatusText()) << "the first 32 characters";
+    EXPECT_NE(0u, dialog.GetHideTimer()) << "for 20 s";
 }
 
 TEST_F(GameAppOpenUrlTest, AnAddressThatIsNoWebPageIsNotOpened)
