@@ -17,7 +17,8 @@
 //       answer yes|no|ok|cancel  presses that button of a client's message box
 //       press ok|cancel      presses that button of a client's timed dialog
 //       click ID             clicks control ID of a client's visible window
-//       signal NAME          sets the named event NAME
+//       signal NAME          sets the named (manual-reset) event NAME, made
+//                            here when the client has not made it yet
 //       vanish               destroys the lobby's window (the lobby keeps
 //                            watching with a new one), then logs "vanished"
 //       poll                 looks at the clients' windows at once, then logs "polled"
@@ -57,6 +58,7 @@ struct Lobby
     HWND gameWindow = nullptr;
     CLobbyWatcher watcher;
     bool vanishing = false;
+    std::vector<HANDLE> signals;    // the events "signal" set, open until the end
 };
 Lobby g_lobby;
 
@@ -140,17 +142,22 @@ void SendPayload(ULONG_PTR type, const std::string& hex, HWND sender)
              static_cast<unsigned long>(bytes.size()), sent != 0, static_cast<long>(result));
 }
 
+// The client makes the event only when it reaches the point it waits at,
+// which may come after what the test saw of it; so the event is made here
+// when it does not exist yet, and kept until the lobby ends, so that it is
+// still set when the client opens it.
 void Signal(const std::string& name)
 {
-    HANDLE event = OpenEventA(EVENT_MODIFY_STATE, FALSE, name.c_str());
+    HANDLE event = CreateEventA(nullptr, TRUE, FALSE, name.c_str());
     if (!event)
     {
-        LobbyLog("signal_failed name=%s", name.c_str());
+        LobbyLog("signal_failed name=%s error=%lu", name.c_str(), GetLastError());
         return;
     }
+    bool made = GetLastError() != ERROR_ALREADY_EXISTS;
     SetEvent(event);
-    CloseHandle(event);
-    LobbyLog("signalled name=%s", name.c_str());
+    g_lobby.signals.push_back(event);
+    LobbyLog("signalled name=%s%s", name.c_str(), made ? " early" : "");
 }
 
 HWND CreateLobbyWindow();
