@@ -16,6 +16,18 @@ bool ReadAddress(std::string& host, int& port)
     std::ifstream state(std::string(folder) + "\\noticepeer.state");
     return static_cast<bool>(state >> host >> port);
 }
+
+// Started once and never cleaned up: a WSACleanup that brings the count to
+// zero closes every socket of the process, also the one that the download
+// thread under test has just opened on another thread.
+void StartWinsockOnce()
+{
+    static const bool started = [] {
+        WSADATA data;
+        return WSAStartup(MAKEWORD(2, 2), &data) == 0;
+    }();
+    (void)started;
+}
 }
 
 std::string CNoticePeerClient::HostAndPort()
@@ -33,8 +45,7 @@ std::string CNoticePeerClient::Get(const std::string& path)
     int port = 0;
     if (!ReadAddress(host, port))
         return "?";
-    WSADATA data;
-    WSAStartup(MAKEWORD(2, 2), &data);
+    StartWinsockOnce();
     SOCKET sock = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
     sockaddr_in address = {};
     address.sin_family = AF_INET;
@@ -53,7 +64,6 @@ std::string CNoticePeerClient::Get(const std::string& path)
             answer.append(buffer, static_cast<size_t>(got));
     }
     closesocket(sock);
-    WSACleanup();
     size_t body = answer.find("\r\n\r\n");
     return body == std::string::npos ? "?" : answer.substr(body + 4);
 }

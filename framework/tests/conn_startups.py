@@ -183,10 +183,11 @@ def run_case(args) -> int:
         CASES[args.case](args, lobby, table)
     except ls.CaseFailed as failed:
         print('FAILED %s: %s' % (args.case, failed))
-        print('journal: %r' % ls.journal(args))
+        ls.print_failure_evidence(args)
         return 1
     except Exception:
         traceback.print_exc()
+        ls.print_failure_evidence(args)
         return 1
     finally:
         lobby.close()

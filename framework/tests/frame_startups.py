@@ -541,12 +541,12 @@ def run_case(args) -> int:
         CASES[args.case](Session(args, lobby, table))
     except ls.CaseFailed as failed:
         print('FAILED %s: %s' % (args.case, failed))
-        print('journal: %r' % ls.journal(args))
         print('lobby: %s' % lobby.summary())
+        ls.print_failure_evidence(args)
         return 1
     except Exception:
         traceback.print_exc()
-        print('journal: %r' % ls.journal(args))
+        ls.print_failure_evidence(args)
         return 1
     finally:
         lobby.close()

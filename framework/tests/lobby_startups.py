@@ -214,6 +214,24 @@ def wait_journal(args, prefix: str, count: int = 1) -> list[str]:
         time.sleep(0.05)
 
 
+def wine_messages(args, count: int = 25) -> list[str]:
+    """The last lines that Wine wrote about the lobby and the clients it
+    started, other than its notes on what it does not implement: a client that
+    Wine ended (an X error ends a process at once) says why only there."""
+    path = os.path.join(args.case_dir, 'wine.stderr')
+    if not os.path.exists(path):
+        return []
+    with open(path, encoding='utf-8', errors='replace') as file:
+        lines = [line.rstrip('\n') for line in file if ':fixme:' not in line and line.strip()]
+    return lines[-count:]
+
+
+def print_failure_evidence(args) -> None:
+    print('journal: %r' % journal(args))
+    for line in wine_messages(args):
+        print('wine: %s' % line)
+
+
 def hex_text(value: str) -> str:
     return '' if value == '-' else bytes.fromhex(value).decode('gbk')
 
@@ -509,10 +527,11 @@ def run_case(args) -> int:
         case.run(args, lobby)
     except CaseFailed as failed:
         print('FAILED %s: %s' % (args.case, failed))
-        print('journal: %r' % journal(args))
+        print_failure_evidence(args)
         return 1
     except Exception:
         traceback.print_exc()
+        print_failure_evidence(args)
         return 1
     finally:
         lobby.close()

@@ -17,8 +17,8 @@
 //       answer yes|no|ok|cancel  presses that button of a client's message box
 //       press ok|cancel      presses that button of a client's timed dialog
 //       click ID             clicks control ID of a client's visible window
-//       signal NAME          sets the named event NAME (a manual-reset event,
-//                            made if it does not exist yet)
+//       signal NAME          sets the named (manual-reset) event NAME, made
+//                            here when the client has not made it yet
 //       vanish               destroys the lobby's window (the lobby keeps
 //                            watching with a new one), then logs "vanished"
 //       poll                 looks at the clients' windows at once, then logs "polled"
@@ -58,7 +58,7 @@ struct Lobby
     HWND gameWindow = nullptr;
     CLobbyWatcher watcher;
     bool vanishing = false;
-    std::vector<HANDLE> signalled;
+    std::vector<HANDLE> signals;    // the events "signal" set, open until the end
 };
 Lobby g_lobby;
 
@@ -142,9 +142,10 @@ void SendPayload(ULONG_PTR type, const std::string& hex, HWND sender)
              static_cast<unsigned long>(bytes.size()), sent != 0, static_cast<long>(result));
 }
 
-// The event is created here when the client has not made it yet, and kept
-// open until the lobby ends, so a signal given before the client waits on
-// the event is still there when it does.
+// The client makes the event only when it reaches the point it waits at,
+// which may come after what the test saw of it; so the event is made here
+// when it does not exist yet, and kept until the lobby ends, so that it is
+// still set when the client opens it.
 void Signal(const std::string& name)
 {
     HANDLE event = CreateEventA(nullptr, TRUE, FALSE, name.c_str());
@@ -153,9 +154,10 @@ void Signal(const std::string& name)
         LobbyLog("signal_failed name=%s error=%lu", name.c_str(), GetLastError());
         return;
     }
+    bool made = GetLastError() != ERROR_ALREADY_EXISTS;
     SetEvent(event);
-    g_lobby.signalled.push_back(event);
-    LobbyLog("signalled name=%s", name.c_str());
+    g_lobby.signals.push_back(event);
+    LobbyLog("signalled name=%s%s", name.c_str(), made ? " early" : "");
 }
 
 HWND CreateLobbyWindow();
