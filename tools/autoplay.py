@@ -272,6 +272,8 @@ class TableEvents:
         self.sock = socket.create_connection((host, port), timeout=timeout)
         self.sock.settimeout(None)
         self.events: queue.Queue[str | None] = queue.Queue()
+        self._feeds: list[queue.Queue] = []
+        self._feeds_lock = threading.Lock()
         self.answers: queue.Queue[str | None] = queue.Queue()
         self.log: list[str] = []
         self._reader = threading.Thread(target=self._read, daemon=True)
@@ -294,11 +296,25 @@ class TableEvents:
                     if line.split(' ', 1)[0] in self.ANSWER_WORDS:
                         self.answers.put(line)
                     else:
-                        self.events.put(line)
+                        self._publish(line)
         except OSError:
             pass
-        self.events.put(None)
+        self._publish(None)
         self.answers.put(None)
+
+    def _publish(self, line: str | None) -> None:
+        self.events.put(line)
+        with self._feeds_lock:
+            for feed in self._feeds:
+                feed.put(line)
+
+    def feed(self) -> 'EventFeed':
+        """A reader of its own of the events from now on (one per player
+        when several play at once)."""
+        feed: queue.Queue = queue.Queue()
+        with self._feeds_lock:
+            self._feeds.append(feed)
+        return EventFeed(feed)
 
     def command(self, line: str, timeout: float = 30.0) -> list[str]:
         """Sends a control line; its answer lines up to "ok" (or a "fail")."""
@@ -327,29 +343,45 @@ class TableEvents:
             pass
 
 
+class EventFeed:
+    def __init__(self, events: queue.Queue) -> None:
+        self.events = events
+
+    def next_event(self, timeout: float) -> str | None:
+        try:
+            return self.events.get(timeout=max(0.0, timeout))
+        except queue.Empty:
+            return None
+
+
 # --- the player -------------------------------------------------------------------
 
 class Clicker:
     """What the player does with its hands: the test lobby's click command.
     lobby needs command(line) and wait(kind, predicate, timeout) (the test
-    lobby session of framework/tests/lobby_startups.py)."""
+    lobby session of framework/tests/lobby_startups.py) and a lock, guard."""
 
     def __init__(self, lobby, pid: int | None = None) -> None:
+        if not hasattr(lobby, 'guard'):
+            lobby.guard = threading.RLock()
         self.lobby = lobby
         self.pid = pid
 
+    def _ask(self, line: str, answer: str, timeout: float):
+        # One question at a time to a lobby that several threads use.
+        with self.lobby.guard:
+            self.lobby.command(line)
+            event = self.lobby.wait(answer, lambda e: not getattr(e, 'taken', False), timeout=timeout)
+            event.taken = True
+            return event
+
     def click(self, size: tuple[int, int], point: tuple[int, int], timeout: float = 10.0) -> bool:
-        pid = self.pid or 0
-        self.lobby.command('click %d %d %d %d %d' % (pid, size[0], size[1], point[0], point[1]))
-        event = self.lobby.wait('clicked', lambda e: not getattr(e, 'taken', False), timeout=timeout)
-        event.taken = True
+        event = self._ask('click %d %d %d %d %d' % (self.pid or 0, size[0], size[1], point[0], point[1]),
+                          'clicked', timeout)
         return event.values.get('ok') == '1'
 
     def find(self, size: tuple[int, int], timeout: float = 10.0) -> bool:
-        pid = self.pid or 0
-        self.lobby.command('find %d %d %d' % (pid, size[0], size[1]))
-        event = self.lobby.wait('found', lambda e: not getattr(e, 'taken', False), timeout=timeout)
-        event.taken = True
+        event = self._ask('find %d %d %d' % (self.pid or 0, size[0], size[1]), 'found', timeout)
         return event.values.get('window', '0') != '0'
 
 
@@ -368,14 +400,15 @@ class AutoPlayer:
     """Plays the seat of one client: presses start, learns the board from
     its client's updates, clears equal pairs, adds a row when it knows no
     pair, and at the round's end continues or leaves through the result
-    dialog. moment(name) is called at the round's main moments (for
+    dialog. table gives next_event(timeout) (a TableEvents, or one of its
+    feeds when several players share it). moment(name) is called at the round's main moments (for
     screenshots)."""
 
     PAIR_WAIT = 3.0          # an expected clear that shows no update by then was refused
     ADD_ROW_WAIT = 2.0       # a row asked for and no update: ask again
     CLICK_GAP = 0.08         # between the two tiles of a pair, as a quick hand
 
-    def __init__(self, table: TableEvents, clicker: Clicker, seat: int, moment=lambda name: None) -> None:
+    def __init__(self, table, clicker: Clicker, seat: int, moment=lambda name: None) -> None:
         self.table = table
         self.clicker = clicker
         self.seat = seat

@@ -15,6 +15,14 @@
 //       post MSG WPARAM LPARAM   posts a message to that window (decimal)
 //       answer yes|no|ok|cancel  presses that button of a client's message box
 //       signal NAME          sets the named event NAME
+//       find PID W H         names the first visible window of client PID (0:
+//                            any client) whose client area is W x H
+//       click PID W H X Y    posts a left click at client point (X, Y) to that
+//                            window (move, button down, button up), as the
+//                            mouse would send it; nothing else is touched
+//       shot PATH            writes the whole screen as a 24-bit BMP file
+//       usage PID            the client's handle, GDI and USER object counts,
+//                            memory and CPU times
 //       quit                 ends the clients still running, then itself
 //   testlobby.exe            (without those arguments, as the client starts
 //                            the lobby) adds "lobby started" and its command
@@ -24,6 +32,7 @@
 #include "TestLobbyLog.h"
 
 #include <windows.h>
+#include <psapi.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -146,6 +155,104 @@ void Signal(const std::string& name)
     LobbyLog("signalled name=%s", name.c_str());
 }
 
+HWND FindWindowOfSize(DWORD pid, int width, int height)
+{
+    HWND found = g_lobby.watcher.FindClientWindow(pid, width, height);
+    RECT screen = {};
+    if (found)
+        GetWindowRect(found, &screen);
+    DWORD owner = 0;
+    if (found)
+        GetWindowThreadProcessId(found, &owner);
+    LobbyLog("found window=%ld pid=%lu width=%d height=%d left=%ld top=%ld",
+             static_cast<long>(reinterpret_cast<INT_PTR>(found)), owner, width, height, screen.left, screen.top);
+    return found;
+}
+
+void PostClick(DWORD pid, int width, int height, int x, int y)
+{
+    HWND window = g_lobby.watcher.FindClientWindow(pid, width, height);
+    BOOL ok = FALSE;
+    if (window)
+    {
+        LPARAM at = MAKELPARAM(x, y);
+        ok = PostMessageA(window, WM_MOUSEMOVE, 0, at) && PostMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, at) &&
+             PostMessageA(window, WM_LBUTTONUP, 0, at);
+    }
+    LobbyLog("clicked window=%ld x=%d y=%d ok=%d", static_cast<long>(reinterpret_cast<INT_PTR>(window)), x, y, ok);
+}
+
+bool WriteBitmapFile(const std::string& path, HDC dc, HBITMAP bitmap, int width, int height)
+{
+    BITMAPINFOHEADER info = {};
+    info.biSize = sizeof(info);
+    info.biWidth = width;
+    info.biHeight = height;
+    info.biPlanes = 1;
+    info.biBitCount = 24;
+    info.biCompression = BI_RGB;
+    DWORD stride = (static_cast<DWORD>(width) * 3 + 3) & ~3u;
+    std::vector<BYTE> pixels(static_cast<size_t>(stride) * height);
+    if (!GetDIBits(dc, bitmap, 0, height, pixels.data(), reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS))
+        return false;
+    BITMAPFILEHEADER file = {};
+    file.bfType = 0x4D42;
+    file.bfOffBits = sizeof(file) + sizeof(info);
+    file.bfSize = file.bfOffBits + static_cast<DWORD>(pixels.size());
+    FILE* out = std::fopen(path.c_str(), "wb");
+    if (!out)
+        return false;
+    bool written = std::fwrite(&file, sizeof(file), 1, out) == 1 && std::fwrite(&info, sizeof(info), 1, out) == 1 &&
+                   std::fwrite(pixels.data(), 1, pixels.size(), out) == pixels.size();
+    return std::fclose(out) == 0 && written;
+}
+
+void TakeScreenshot(const std::string& path)
+{
+    int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    BOOL copied = BitBlt(memory, 0, 0, width, height, screen, 0, 0, SRCCOPY);
+    SelectObject(memory, old);
+    bool ok = copied && WriteBitmapFile(path, memory, bitmap, width, height);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    LobbyLog("shot ok=%d width=%d height=%d", ok, width, height);
+}
+
+ULONGLONG Ticks(const FILETIME& time)
+{
+    return (static_cast<ULONGLONG>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+}
+
+void ReportUsage(DWORD pid)
+{
+    HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, pid);
+    if (!process || !g_lobby.watcher.IsLiveClient(pid))
+    {
+        if (process)
+            CloseHandle(process);
+        LobbyLog("usage pid=%lu ok=0", pid);
+        return;
+    }
+    DWORD handles = 0;
+    GetProcessHandleCount(process, &handles);
+    PROCESS_MEMORY_COUNTERS memory = {};
+    memory.cb = sizeof(memory);
+    GetProcessMemoryInfo(process, &memory, sizeof(memory));
+    FILETIME created, exited, kernel, user;
+    GetProcessTimes(process, &created, &exited, &kernel, &user);
+    LobbyLog("usage pid=%lu ok=1 handles=%lu gdi=%lu user=%lu working=%lu pagefile=%lu kernel100ns=%llu "
+             "user100ns=%llu",
+             pid, handles, GetGuiResources(process, GR_GDIOBJECTS), GetGuiResources(process, GR_USEROBJECTS),
+             static_cast<unsigned long>(memory.WorkingSetSize), static_cast<unsigned long>(memory.PagefileUsage),
+             Ticks(kernel), Ticks(user));
+    CloseHandle(process);
+}
+
 void RunCommand(const std::string& line)
 {
     std::istringstream words(line);
@@ -186,6 +293,32 @@ void RunCommand(const std::string& line)
         std::string name;
         words >> name;
         Signal(name);
+    }
+    else if (command == "find")
+    {
+        unsigned long pid = 0;
+        int width = 0, height = 0;
+        words >> pid >> width >> height;
+        FindWindowOfSize(pid, width, height);
+    }
+    else if (command == "click")
+    {
+        unsigned long pid = 0;
+        int width = 0, height = 0, x = 0, y = 0;
+        words >> pid >> width >> height >> x >> y;
+        PostClick(pid, width, height, x, y);
+    }
+    else if (command == "shot")
+    {
+        std::string path;
+        std::getline(words >> std::ws, path);
+        TakeScreenshot(path);
+    }
+    else if (command == "usage")
+    {
+        unsigned long pid = 0;
+        words >> pid;
+        ReportUsage(pid);
     }
     else if (command == "quit")
     {

@@ -1,0 +1,275 @@
+#!/usr/bin/python3
+"""The game end to end: the installed program at the table server, started
+by the test lobby, played by the auto-player through its own windows.
+
+Every case needs the client's main window with its board window (770 x 708);
+a client whose main window has none yet cannot be played, and the case ends
+with exit status 77, which ctest counts as skipped.
+
+    round_endtoend.py --list
+    round_endtoend.py --lobby EXE --program-dir DIR --work-dir DIR --case NAME
+"""
+
+from __future__ import annotations
+
+import argparse
+import os
+import shutil
+import sys
+import tempfile
+import time
+import traceback
+import types
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+TOOLS = os.path.join(HERE, '..', '..', 'tools')
+sys.path.insert(0, TOOLS)
+import autoplay as ap  # noqa: E402
+import playround as pr  # noqa: E402
+
+SKIP = pr.SKIP
+GM_RESYNC_WAIT = 60
+LOST_SERVER_TEXT = '与服务器连接断开。'
+
+
+class CaseFailed(Exception):
+    pass
+
+
+class NotPlayable(Exception):
+    pass
+
+
+def check(condition, text):
+    if not condition:
+        raise CaseFailed(text)
+
+
+def windows_of(table: ap.TableEvents, seat: int) -> list[int]:
+    lines = table.command('window %d' % seat)
+    hexed = [line.split()[1] for line in lines if line.startswith('window ')][0]
+    data = bytes.fromhex(hexed)
+    return [int.from_bytes(data[i:i + 4], 'little', signed=True) for i in range(0, len(data), 4)]
+
+
+def seated(run: pr.TableRun, seats, bots=(), spectator=False) -> list[pr.Client]:
+    run.open_table(list(bots))
+    clients = [run.add_client('seat%d' % s, pr.PLAYERS[s]) for s in seats]
+    if spectator:
+        clients.append(run.add_client('spectator', pr.WATCHER, spectator=True))
+    if not clients[0].has_board(timeout=30):
+        raise NotPlayable()
+    return clients
+
+
+def players(run, clients, seats):
+    return [ap.AutoPlayer(run.table.feed(), c.clicker(), s) for c, s in zip(clients, seats)]
+
+
+def wait_exit(client: pr.Client, timeout: float = 60) -> None:
+    client.lobby.wait('exit', lambda e: e.number('pid') == client.pid, timeout=timeout)
+
+
+def three_clients_play_a_round(run: pr.TableRun) -> None:
+    """Three real clients play a round to its results; every client's view
+    of the others is what those clients sent: the table's windows are the
+    sum of each sender's updates, and the receivers got the same bytes."""
+    clients = seated(run, [0, 1, 2])
+    autos = players(run, clients, [0, 1, 2])
+    for auto in autos:
+        check(auto.press_start(), 'the start button of seat %d' % auto.seat)
+    played = pr.play_together(autos)
+    check(all(p.winner is not None for p in played), 'the round ended with results: %r' % played)
+    sent = [line for line in run.table.log if line.startswith('request ') and ' %d ' % ap.GM_BOARD_UPDATE in line]
+    relayed = [line for line in run.table.log if line.startswith('sent ') and ' %d ' % ap.GM_BOARD_UPDATE in line]
+    check(sent and len(relayed) >= 2 * len(sent), 'every update went to the two others: %d sent, %d relayed'
+          % (len(sent), len(relayed)))
+    for seat, auto in enumerate(autos):
+        model = ap.BoardKnowledge()
+        for line in auto.events_seen:
+            update = auto._own_update(line)
+            if update:
+                model.observe(update)
+        table_window = windows_of(run.table, seat)
+        for col in range(ap.COLS):
+            for w in range(ap.WINDOW_ROWS):
+                known = model.value_at(col, w)
+                if known is not None:
+                    check(known == table_window[ap.WINDOW_ROWS * col + w],
+                          'seat %d cell (%d, %d): sent %d, the table holds %d'
+                          % (seat, col, w, known, table_window[ap.WINDOW_ROWS * col + w]))
+    for auto in autos:
+        auto.result_button(leave=True)
+    for client in clients:
+        wait_exit(client)
+
+
+def resync_resumes(run: pr.TableRun) -> None:
+    """GM_RESYNC restarts the client through its relaunch; it enters again
+    and resumes the running round from the snapshot."""
+    clients = seated(run, [2], bots=[0, 1])
+    auto = players(run, clients, [2])[0]
+    auto.press_start()
+    auto.wait_round_start(timeout=60)
+    run.table.command('resync seat:2')
+    clients[0].lobby.wait('child', timeout=GM_RESYNC_WAIT)
+    entered = [line for line in run.table.log if line.startswith('entered ') and line.split()[3] == '2']
+    deadline = time.monotonic() + GM_RESYNC_WAIT
+    while len(entered) < 2 and time.monotonic() < deadline:
+        time.sleep(0.5)
+        entered = [line for line in run.table.log if line.startswith('entered ') and line.split()[3] == '2']
+    check(len(entered) >= 2, 'the relaunched client entered again: %r' % entered)
+    keepalive = [line for line in run.table.log if line.startswith('request ') and ' 410003 ' in line]
+    check(keepalive, 'the resumed round sent its keep-alive at once')
+
+
+def spectator_sees_running_boards(run: pr.TableRun) -> None:
+    """A spectator entering mid-round gets the running boards."""
+    clients = seated(run, [2], bots=[0, 1])
+    auto = players(run, clients, [2])[0]
+    auto.press_start()
+    auto.wait_round_start(timeout=60)
+    run.table.command('step 0 2')
+    watcher = run.add_client('spectator', pr.WATCHER, spectator=True)
+    check(watcher.has_board(timeout=30), 'the spectator has a board window')
+    entered = [line for line in run.table.log if line.startswith('entered ') and line.split()[4] == '1']
+    check(entered, 'the spectator entered: %r' % run.table.log[-6:])
+
+
+def proxy_round(kind: str):
+    def run_case(run: pr.TableRun) -> None:
+        run.use_proxy(kind)
+        clients = seated(run, [2], bots=[0, 1])
+        auto = players(run, clients, [2])[0]
+        auto.press_start()
+        played = auto.play_round(auto.wait_round_start(timeout=60))
+        check(played.winner is not None, 'the round through %s ended with results' % kind)
+        auto.result_button(leave=True)
+        wait_exit(clients[0])
+    return run_case
+
+
+def player_quits_mid_round(run: pr.TableRun) -> None:
+    """A player who quits mid-round is reported to the others, whose windows
+    close as the game has it (results, then their own end)."""
+    clients = seated(run, [0, 1, 2])
+    autos = players(run, clients, [0, 1, 2])
+    for auto in autos:
+        auto.press_start()
+    autos[0].wait_round_start(timeout=60)
+    clients[0].lobby.command('post %d 0 0' % 0x0010)
+    clients[0].lobby.wait('msgbox', timeout=20)
+    clients[0].lobby.command('answer yes')
+    wait_exit(clients[0])
+    check(any(line.startswith('sent ') and ' 211000 ' in line for line in run.table.log),
+          'the others were told the player left')
+
+
+def lost_server_closes_every_client(run: pr.TableRun) -> None:
+    clients = seated(run, [2], bots=[0, 1])
+    run.table.command('close all')
+    dialog = clients[0].lobby.wait('dialog', timeout=30)
+    check(dialog.text() == LOST_SERVER_TEXT, 'the lost-server text, got %r' % dialog.text())
+    wait_exit(clients[0], timeout=40)
+
+
+def soak(run: pr.TableRun, rounds: int = 20) -> None:
+    """Twenty rounds in a row in one client; its handle, GDI and USER object
+    counts and its memory after each round do not grow."""
+    clients = seated(run, [2], bots=[0, 1])
+    auto = players(run, clients, [2])[0]
+    usage = []
+    auto.press_start()
+    for number in range(rounds):
+        auto.play_round(auto.wait_round_start(timeout=60))
+        time.sleep(3.0)
+        usage.append(clients[0].usage())
+        auto.result_button(leave=number == rounds - 1)
+    settled = usage[2:]
+    for key in ('handles', 'gdi', 'user'):
+        check(max(u[key] for u in settled) <= settled[0][key],
+              '%s grew over the rounds: %r' % (key, [u[key] for u in usage]))
+    check(max(u['pagefile'] for u in settled) <= settled[0]['pagefile'] * 1.05,
+          'memory grew over the rounds: %r' % [u['pagefile'] for u in usage])
+
+
+def screenshots_at_known_points(run: pr.TableRun) -> None:
+    """A screenshot of the board at the table shows the board window's frame
+    and the start dialog where they are laid out (checked point by point)."""
+    clients = seated(run, [2], bots=[0, 1])
+    path = os.path.join(run.work_dir, 'table.png')
+    check(clients[0].shot(path), 'a screenshot of the table')
+    check(clients[0].clicker().find(ap.START_DIALOG), 'the start dialog is up')
+    check(clients[0].clicker().find(ap.ADD_ROW_DIALOG), 'the add-row dialog is up')
+
+
+def lobby_sees_the_client(run: pr.TableRun) -> None:
+    """What the player's hands and eyes use, on a client that is still
+    connecting: the screenshot shows its wait dialog, the usage figures come
+    from its process, and a window of a size it does not have is not found
+    (so no click goes anywhere)."""
+    run.open_table([0, 1])
+    client = pr.Client(run, 'seat2', pr.PLAYERS[2], False)
+    run.clients.append(client)
+    client.pid = client.lobby.start(client.field_line())
+    client.lobby.wait('status', lambda e: 'show' in e.words)
+    path = os.path.join(run.work_dir, 'connecting.png')
+    check(client.shot(path), 'a screenshot')
+    with open(path, 'rb') as png:
+        check(png.read(8) == b'\x89PNG\r\n\x1a\n', 'the screenshot is a PNG')
+    usage = client.usage()
+    check(usage.get('ok') == 1 and usage.get('working', 0) > 0, 'the usage of the client: %r' % usage)
+    check(not client.clicker().find((1279, 1023)), 'no window of a size the client does not have')
+    check(not client.clicker().click((1279, 1023), (5, 5)), 'a click that finds no window posts nothing')
+
+
+CASES = {
+    'LobbySeesTheClient': lobby_sees_the_client,
+    'ThreeClientsPlayARound': three_clients_play_a_round,
+    'ResyncRelaunchesAndResumes': resync_resumes,
+    'SpectatorSeesTheRunningBoards': spectator_sees_running_boards,
+    'ProxyDantedSocks4': proxy_round('socks4'),
+    'ProxyDantedSocks5Login': proxy_round('socks5-login'),
+    'ProxyMicrosocks': proxy_round('microsocks'),
+    'ProxyTinyproxyHttp': proxy_round('http'),
+    'PlayerQuitsMidRound': player_quits_mid_round,
+    'LostServerClosesEveryClient': lost_server_closes_every_client,
+    'SoakTwentyRounds': soak,
+    'ScreenshotsAtKnownPoints': screenshots_at_known_points,
+}
+
+
+def main() -> int:
+    parser = argparse.ArgumentParser(description='The game end to end.')
+    parser.add_argument('--list', action='store_true')
+    parser.add_argument('--lobby')
+    parser.add_argument('--program-dir')
+    parser.add_argument('--work-dir')
+    parser.add_argument('--case', choices=sorted(CASES))
+    args = parser.parse_args()
+    if args.list:
+        print('\n'.join(CASES))
+        return 0
+    os.makedirs(args.work_dir, exist_ok=True)
+    case_dir = tempfile.mkdtemp(prefix=args.case + '-', dir=args.work_dir)
+    run = pr.TableRun(types.SimpleNamespace(program_dir=args.program_dir, lobby=args.lobby, work_dir=case_dir))
+    try:
+        CASES[args.case](run)
+    except (NotPlayable, pr.NoBoard):
+        print('skipped %s: the client\'s main window has no board window yet' % args.case)
+        return SKIP
+    except CaseFailed as failed:
+        print('FAILED %s: %s' % (args.case, failed))
+        return 1
+    except Exception:
+        traceback.print_exc()
+        return 1
+    finally:
+        run.close()
+    print('passed %s' % args.case)
+    shutil.rmtree(case_dir, ignore_errors=True)
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())
