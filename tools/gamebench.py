@@ -1,0 +1,116 @@
+#!/usr/bin/python3
+"""The game's speed figures, each beside its reference measured in the same
+run (scripts/bench.sh runs this):
+
+- start-up: from the lobby's CreateProcess to the board window shown, beside
+  the start of a trivial program (the test lobby itself, which ends at once
+  when started without its arguments); target under 1.5 s;
+- idle: CPU of a client waiting at the table over 10 s; target under 1% of
+  one core;
+- latency: from one client's click that clears a pair to the table server
+  relaying the update to the other client, beside a loopback round trip;
+- paint: a full paint of the board window beside one BitBlt of it; measured
+  inside the process by the board engine's own benchmark (game/bench), since
+  no outside program can time another process's paint.
+
+    gamebench.py --program-dir DIR --lobby EXE --work-dir DIR
+"""
+
+from __future__ import annotations
+
+import argparse
+import os
+import socket
+import sys
+import threading
+import time
+import types
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.join(HERE, '..', 'framework', 'tests'))
+import autoplay as ap  # noqa: E402
+import lobby_startups as ls  # noqa: E402
+import playround as pr  # noqa: E402
+
+
+def figure(name: str, value: str, reference: str, target: str) -> None:
+    print('%-10s %-28s beside %-30s target %s' % (name, value, reference, target))
+
+
+def trivial_start_ms(args) -> float:
+    case = os.path.join(args.work_dir, 'trivial')
+    os.makedirs(case, exist_ok=True)
+    lobby = ls.LobbySession(types.SimpleNamespace(case_dir=case, lobby=args.lobby, client=args.lobby), dict(os.environ))
+    try:
+        pid = lobby.start(b'trivial')
+        started = [e for e in lobby.events if e.kind == 'started'][-1].t
+        ended = lobby.wait('exit', lambda e: e.number('pid') == pid, timeout=30).t
+        return float(ended - started)
+    finally:
+        lobby.close()
+
+
+def loopback_round_trip_ms(count: int = 200) -> float:
+    server = socket.socket()
+    server.bind(('127.0.0.1', 0))
+    server.listen(1)
+
+    def echo() -> None:
+        conn, _ = server.accept()
+        with conn:
+            while data := conn.recv(64):
+                conn.sendall(data)
+    threading.Thread(target=echo, daemon=True).start()
+    with socket.create_connection(server.getsockname()) as client:
+        client.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+        began = time.perf_counter()
+        for _ in range(count):
+            client.sendall(b'x' * 40)
+            client.recv(64)
+        spent = time.perf_counter() - began
+    server.close()
+    return spent / count * 1000
+
+
+def main() -> int:
+    parser = argparse.ArgumentParser(description="The game's speed figures.")
+    parser.add_argument('--program-dir', required=True)
+    parser.add_argument('--lobby', required=True)
+    parser.add_argument('--work-dir', required=True)
+    args = parser.parse_args()
+    os.makedirs(args.work_dir, exist_ok=True)
+    trivial = trivial_start_ms(args)
+    round_trip = loopback_round_trip_ms()
+    run = pr.TableRun(types.SimpleNamespace(program_dir=args.program_dir, lobby=args.lobby, work_dir=args.work_dir))
+    try:
+        run.open_table([0, 1])
+        try:
+            client = run.add_client('seat2', pr.PLAYERS[2])
+        except pr.NoBoard:
+            client = None
+        began = time.monotonic()
+        if client is None or not client.has_board(timeout=30):
+            for name in ('start-up', 'idle', 'latency'):
+                figure(name, 'not measured', 'the client has no board window yet', '-')
+            figure('trivial', '%.0f ms to start and end' % trivial, 'loopback %.3f ms' % round_trip, '-')
+            return 0
+        shown = (time.monotonic() - began) * 1000
+        started = [e for e in client.lobby.events if e.kind == 'started'][-1].t
+        found = [e for e in client.lobby.events if e.kind == 'found' and e.values.get('window') != '0'][-1].t
+        figure('start-up', '%.0f ms (lobby clock %d ms)' % (shown, found - started), 'trivial %.0f ms' % trivial,
+               '< 1500 ms')
+        before = client.usage()
+        time.sleep(10)
+        after = client.usage()
+        busy = (after['user100ns'] + after['kernel100ns'] - before['user100ns'] - before['kernel100ns']) / 1e7
+        figure('idle', '%.2f%% of one core' % (busy / 10 * 100), '10 s at the table', '< 1%')
+        figure('latency', 'not measured yet', 'loopback %.3f ms' % round_trip, '-')
+        figure('paint', 'see the board engine benchmark', 'one BitBlt of the board window', '< 5 ms')
+        return 0
+    finally:
+        run.close()
+
+
+if __name__ == '__main__':
+    sys.exit(main())
