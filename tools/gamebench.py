@@ -105,9 +105,80 @@ def main() -> int:
         after = client.usage()
         busy = (after['user100ns'] + after['kernel100ns'] - before['user100ns'] - before['kernel100ns']) / 1e7
         figure('idle', '%.2f%% of one core' % (busy / 10 * 100), '10 s at the table', '< 1%')
-        figure('latency', 'not measured yet', 'loopback %.3f ms' % round_trip, '-')
-        figure('paint', 'see the board engine benchmark', 'one BitBlt of the board window', '< 5 ms')
-        return 0
+        auto = ap.AutoPlayer(run.table.feed(), client.clicker(), 2)
+        auto.press_start()
+        auto.wait_round_start(timeout=60)
+        time.sleep(2.0)
+        paint = client.timed_paints(50)
+        if paint:
+            figure('paint', '%.2f ms (%.1fx one BitBlt)' % (paint[0] / 1000, paint[0] / max(paint[1], 0.001)),
+                   'BitBlt %.3f ms' % (paint[1] / 1000), '< 5 ms')
+        else:
+            figure('paint', 'not measured', 'the board window was not found', '< 5 ms')
+    finally:
+        run.close()
+    latencies = measure_latency(args)
+    if latencies:
+        latencies.sort()
+        figure('latency', '%.0f ms median of %d (click to screen)' % (latencies[len(latencies) // 2], len(latencies)),
+               'loopback %.3f ms' % round_trip, '-')
+    else:
+        figure('latency', 'not measured', 'no pair could be cleared', '-')
+    return 0
+
+
+def measure_latency(args, pairs: int = 5) -> list[float]:
+    """Three clients; seat 2 clears pairs, and seat 0's screen is watched
+    where it shows seat 2's board (its view 1: the small board at (41, 495),
+    147 x 168). Each figure runs from the second click of a pair to the
+    change on the other screen, so it holds the pair's own animations."""
+    work = os.path.join(args.work_dir, 'latency')
+    run = pr.TableRun(types.SimpleNamespace(program_dir=args.program_dir, lobby=args.lobby, work_dir=work))
+    found = []
+    try:
+        run.open_table([])
+        clients = [run.add_client('seat%d' % s, pr.PLAYERS[s]) for s in (0, 1, 2)]
+        if not clients[2].has_board(timeout=30):
+            return []
+        feed = run.table.feed()
+        autos = [ap.AutoPlayer(feed if s == 2 else run.table.feed(), c.clicker(), s)
+                 for s, c in zip((0, 1, 2), clients)]
+        for auto in autos:
+            auto.press_start()
+        player, watcher = autos[2], clients[0]
+        player.wait_round_start(timeout=60)
+        knowledge = ap.BoardKnowledge()
+        player.add_row()
+        deadline = time.monotonic() + 120
+        pending = None
+        quiet_until = time.monotonic() + 3.0
+        while len(found) < pairs and time.monotonic() < deadline:
+            event = feed.next_event(0.2)
+            update = player._own_update(event) if event else None
+            if update:
+                knowledge.observe(update, pending)
+                pending = None
+                quiet_until = 0.0
+            if time.monotonic() < quiet_until:
+                continue
+            quiet_until = time.monotonic() + 3.0
+            pair = ap.choose_pair(knowledge.known_cells())
+            if pair is None:
+                player.add_row()
+                continue
+            with watcher.lobby.guard:
+                watcher.lobby.command('watch %d 770 708 41 495 147 168 5000' % watcher.pid)
+                watcher.lobby.wait('watching', lambda e: not getattr(e, 'taken', False)).taken = True
+            for cell in pair:
+                player.clicker.click(ap.BOARD_WINDOW, ap.cell_point(*cell))
+            clicked = [e for e in clients[2].lobby.events if e.kind == 'clicked'][-1]
+            with watcher.lobby.guard:
+                changed = watcher.lobby.wait('changed', lambda e: not getattr(e, 'taken', False), timeout=10)
+                changed.taken = True
+            if changed.values.get('ok') == '1':
+                found.append(float(int(changed.values['tick']) - int(clicked.values['tick'])))
+            pending = list(pair)
+        return found
     finally:
         run.close()
 

@@ -91,6 +91,56 @@ def png_from_bmp(bmp: bytes) -> bytes:
             + chunk(b'IEND', b''))
 
 
+def read_png(data: bytes) -> tuple[int, int, list[bytes], int]:
+    """Width, height, unfiltered rows and bytes per pixel of an 8-bit,
+    non-interlaced RGB or RGBA PNG (what the build's images and our
+    screenshots are)."""
+    if data[:8] != b'\x89PNG\r\n\x1a\n':
+        raise ValueError('not a PNG')
+    pos, idat, width = 8, b'', None
+    while pos < len(data):
+        size, = struct.unpack_from('>I', data, pos)
+        kind = data[pos + 4:pos + 8]
+        body = data[pos + 8:pos + 8 + size]
+        if kind == b'IHDR':
+            width, height, depth, colour, _c, _f, interlace = struct.unpack('>IIBBBBB', body)
+            if depth != 8 or colour not in (2, 6) or interlace:
+                raise ValueError('a PNG of a kind this reader does not take')
+            bpp = 3 if colour == 2 else 4
+        elif kind == b'IDAT':
+            idat += body
+        pos += 12 + size
+    raw = zlib.decompress(idat)
+    stride = width * bpp
+    rows, previous = [], bytes(stride)
+    for y in range(height):
+        line = raw[y * (stride + 1):(y + 1) * (stride + 1)]
+        kind, row = line[0], bytearray(line[1:])
+        for i in range(stride):
+            left = row[i - bpp] if i >= bpp else 0
+            up = previous[i]
+            corner = previous[i - bpp] if i >= bpp else 0
+            if kind == 1:
+                row[i] = (row[i] + left) & 0xFF
+            elif kind == 2:
+                row[i] = (row[i] + up) & 0xFF
+            elif kind == 3:
+                row[i] = (row[i] + (left + up) // 2) & 0xFF
+            elif kind == 4:
+                p = left + up - corner
+                pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
+                predictor = left if pa <= pb and pa <= pc else up if pb <= pc else corner
+                row[i] = (row[i] + predictor) & 0xFF
+        rows.append(bytes(row))
+        previous = row
+    return width, height, rows, bpp
+
+
+def pixel(image: tuple[int, int, list[bytes], int], x: int, y: int) -> tuple[int, int, int]:
+    _w, _h, rows, bpp = image
+    return tuple(rows[y][x * bpp:x * bpp + 3])
+
+
 class Client:
     """One client at the table, through a test lobby of its own."""
 
@@ -151,6 +201,17 @@ class Client:
             event.taken = True
         return {k: int(v) for k, v in event.values.items() if v.isdigit()}
 
+    def timed_paints(self, count: int) -> tuple[float, float] | None:
+        """Microseconds of one full paint of the board window and of one
+        BitBlt of it, each the mean of count."""
+        with self.lobby.guard:
+            self.lobby.command('paint %d %d %d %d' % (self.pid, ap.BOARD_WINDOW[0], ap.BOARD_WINDOW[1], count))
+            event = self.lobby.wait('painted', lambda e: not getattr(e, 'taken', False), timeout=60)
+            event.taken = True
+        if event.values.get('ok') != '1':
+            return None
+        return float(event.values['paint_us']), float(event.values['blit_us'])
+
     def shot(self, path: str) -> bool:
         bmp = path + '.bmp'
         with self.lobby.guard:
@@ -165,6 +226,24 @@ class Client:
         with open(path, 'wb') as out:
             out.write(png)
         return True
+
+    def grab_board(self, path: str):
+        """The board window's pixels as the screen shows them (a PNG at
+        path), read back; None when there is no board window."""
+        bmp = path + '.bmp'
+        with self.lobby.guard:
+            self.lobby.command('grab %d %d %d %s' % (self.pid, ap.BOARD_WINDOW[0], ap.BOARD_WINDOW[1],
+                                                     windows_path(bmp)))
+            event = self.lobby.wait('grabbed', lambda e: not getattr(e, 'taken', False), timeout=20)
+            event.taken = True
+        if event.values.get('ok') != '1':
+            return None
+        with open(bmp, 'rb') as raw:
+            png = png_from_bmp(raw.read())
+        os.remove(bmp)
+        with open(path, 'wb') as out:
+            out.write(png)
+        return read_png(png)
 
     def close(self) -> None:
         self.lobby.close()

@@ -30,6 +30,10 @@ import playround as pr  # noqa: E402
 SKIP = pr.SKIP
 GM_RESYNC_WAIT = 60
 LOST_SERVER_TEXT = '与服务器连接断开。'
+FORCED_QUIT = '已经强行退出，游戏结束。'
+WM_CLOSE = 0x0010
+GM_PLAYER_LEFT = 211000
+GM_KEEPALIVE = 410003
 
 
 class CaseFailed(Exception):
@@ -80,10 +84,16 @@ def three_clients_play_a_round(run: pr.TableRun) -> None:
         check(auto.press_start(), 'the start button of seat %d' % auto.seat)
     played = pr.play_together(autos)
     check(all(p.winner is not None for p in played), 'the round ended with results: %r' % played)
-    sent = [line for line in run.table.log if line.startswith('request ') and ' %d ' % ap.GM_BOARD_UPDATE in line]
-    relayed = [line for line in run.table.log if line.startswith('sent ') and ' %d ' % ap.GM_BOARD_UPDATE in line]
-    check(sent and len(relayed) >= 2 * len(sent), 'every update went to the two others: %d sent, %d relayed'
-          % (len(sent), len(relayed)))
+    updates = [line.split() for line in run.table.log
+               if line.startswith('request ') and line.split()[2] == str(ap.GM_BOARD_UPDATE)]
+    relayed = [line.split() for line in run.table.log
+               if line.startswith('sent ') and line.split()[2] == str(ap.GM_BOARD_UPDATE)]
+    check(updates, 'the clients sent board updates')
+    for request in updates:
+        data = request[5]
+        receivers = {words[1] for words in relayed if words[4] == data and words[1] != request[1]}
+        check(len(receivers) == 2, 'the update of connection %s reached both others as sent: %r'
+              % (request[1], sorted(receivers)))
     for seat, auto in enumerate(autos):
         model = ap.BoardKnowledge()
         for line in auto.events_seen:
@@ -113,14 +123,24 @@ def resync_resumes(run: pr.TableRun) -> None:
     auto.wait_round_start(timeout=60)
     run.table.command('resync seat:2')
     clients[0].lobby.wait('child', timeout=GM_RESYNC_WAIT)
-    entered = [line for line in run.table.log if line.startswith('entered ') and line.split()[3] == '2']
+
+    def entries():
+        return [i for i, line in enumerate(run.table.log)
+                if line.startswith('entered ') and line.split()[3] == '2' and line.split()[4] == '0']
     deadline = time.monotonic() + GM_RESYNC_WAIT
-    while len(entered) < 2 and time.monotonic() < deadline:
+    while len(entries()) < 2 and time.monotonic() < deadline:
         time.sleep(0.5)
-        entered = [line for line in run.table.log if line.startswith('entered ') and line.split()[3] == '2']
-    check(len(entered) >= 2, 'the relaunched client entered again: %r' % entered)
-    keepalive = [line for line in run.table.log if line.startswith('request ') and ' 410003 ' in line]
-    check(keepalive, 'the resumed round sent its keep-alive at once')
+    check(len(entries()) >= 2, 'the relaunched client entered again')
+    again = entries()[1]
+    conn = run.table.log[again].split()[1]
+    replied = [line for line in run.table.log[again - 3:] if line.startswith('replied %s ' % conn)]
+    check(replied and replied[0].split()[4] != '-', 'the entry reply carried the snapshot: %r' % replied[:1])
+    deadline = time.monotonic() + 20
+    while time.monotonic() < deadline and not any(
+            line.startswith('request %s %d ' % (conn, GM_KEEPALIVE)) for line in run.table.log[again:]):
+        time.sleep(0.5)
+    check(any(line.startswith('request %s %d ' % (conn, GM_KEEPALIVE)) for line in run.table.log[again:]),
+          'the resumed round sent its keep-alive')
 
 
 def spectator_sees_running_boards(run: pr.TableRun) -> None:
@@ -150,27 +170,37 @@ def proxy_round(kind: str):
 
 
 def player_quits_mid_round(run: pr.TableRun) -> None:
-    """A player who quits mid-round is reported to the others, whose windows
-    close as the game has it (results, then their own end)."""
+    """A player who quits mid-round (closing the window, confirming the
+    question) is reported to the others: each shows the forced-quit text in
+    its timed dialog and then closes its main window."""
     clients = seated(run, [0, 1, 2])
     autos = players(run, clients, [0, 1, 2])
     for auto in autos:
         auto.press_start()
     autos[0].wait_round_start(timeout=60)
-    clients[0].lobby.command('post %d 0 0' % 0x0010)
-    clients[0].lobby.wait('msgbox', timeout=20)
-    clients[0].lobby.command('answer yes')
-    wait_exit(clients[0])
-    check(any(line.startswith('sent ') and ' 211000 ' in line for line in run.table.log),
+    quitter = clients[0]
+    quitter.lobby.command('post %d 0 0' % WM_CLOSE)
+    quitter.lobby.wait('msgbox', lambda e: bool(e.text()), timeout=20)
+    quitter.lobby.command('answer yes')
+    wait_exit(quitter)
+    check(any(line.startswith('sent ') and ' %d ' % GM_PLAYER_LEFT in line for line in run.table.log),
           'the others were told the player left')
+    for other in clients[1:]:
+        told = other.lobby.wait('dialog', timeout=30)
+        check(FORCED_QUIT in told.text(), 'the forced-quit text, got %r' % told.text())
+        wait_exit(other, timeout=40)
 
 
 def lost_server_closes_every_client(run: pr.TableRun) -> None:
-    clients = seated(run, [2], bots=[0, 1])
+    """The server's connections end: every client shows the lost-connection
+    text and closes."""
+    clients = seated(run, [0, 1, 2])
     run.table.command('close all')
-    dialog = clients[0].lobby.wait('dialog', timeout=30)
-    check(dialog.text() == LOST_SERVER_TEXT, 'the lost-server text, got %r' % dialog.text())
-    wait_exit(clients[0], timeout=40)
+    for client in clients:
+        dialog = client.lobby.wait('dialog', timeout=30)
+        check(dialog.text() == LOST_SERVER_TEXT, 'the lost-server text, got %r' % dialog.text())
+    for client in clients:
+        wait_exit(client, timeout=40)
 
 
 def soak(run: pr.TableRun, rounds: int = 20) -> None:
@@ -186,6 +216,8 @@ def soak(run: pr.TableRun, rounds: int = 20) -> None:
         usage.append(clients[0].usage())
         auto.result_button(leave=number == rounds - 1)
     settled = usage[2:]
+    # Wine's GetGuiResources and GetProcessHandleCount answer 0; the counts
+    # then hold nothing and only the memory figure is checked.
     for key in ('handles', 'gdi', 'user'):
         check(max(u[key] for u in settled) <= settled[0][key],
               '%s grew over the rounds: %r' % (key, [u[key] for u in usage]))
@@ -193,14 +225,44 @@ def soak(run: pr.TableRun, rounds: int = 20) -> None:
           'memory grew over the rounds: %r' % [u['pagefile'] for u in usage])
 
 
+SMALL_BOARDS = {0: (41, 143), 1: (41, 495)}     # view: left, top of its 7 x 8 cells of 21
+SMALL_CELL = 21
+
+
 def screenshots_at_known_points(run: pr.TableRun) -> None:
-    """A screenshot of the board at the table shows the board window's frame
-    and the start dialog where they are laid out (checked point by point)."""
+    """Screenshots checked at known points: at the table the start and
+    add-row dialogs are up; in a round, after the scripted seats moved, each
+    small board shows a face-down tile exactly where the table holds a tile
+    of that seat's window (the centre pixel of the cell is the small tile's
+    own centre pixel from the program's data), and none elsewhere."""
     clients = seated(run, [2], bots=[0, 1])
-    path = os.path.join(run.work_dir, 'table.png')
-    check(clients[0].shot(path), 'a screenshot of the table')
-    check(clients[0].clicker().find(ap.START_DIALOG), 'the start dialog is up')
-    check(clients[0].clicker().find(ap.ADD_ROW_DIALOG), 'the add-row dialog is up')
+    client = clients[0]
+    check(client.clicker().find(ap.START_DIALOG), 'the start dialog is up')
+    check(client.clicker().find(ap.ADD_ROW_DIALOG), 'the add-row dialog is up')
+    check(client.shot(os.path.join(run.work_dir, 'table.png')), 'a screenshot of the table')
+    run.table.command('set clock=manual')
+    auto = players(run, clients, [2])[0]
+    auto.press_start()
+    auto.wait_round_start(timeout=60)
+    for seat in (0, 1):
+        run.table.command('step %d 2' % seat)
+    time.sleep(2.0)
+    with open(os.path.join(client.folder, 'data', 'sback.png'), 'rb') as tile:
+        back = pr.read_png(tile.read())
+    tile_centre = pr.pixel(back, SMALL_CELL // 2, SMALL_CELL // 2)
+    board = client.grab_board(os.path.join(run.work_dir, 'board.png'))
+    check(board is not None, 'the board window was grabbed')
+    for seat in (0, 1):
+        view = (seat - 2 + 2) % 3
+        left, top = SMALL_BOARDS[view]
+        window = windows_of(run.table, seat)
+        for col in range(ap.COLS):
+            for w in range(ap.WINDOW_ROWS):
+                shown = pr.pixel(board, left + SMALL_CELL * col + SMALL_CELL // 2,
+                                 top + SMALL_CELL * w + SMALL_CELL // 2) == tile_centre
+                held = window[ap.WINDOW_ROWS * col + w] != -1
+                check(shown == held, 'seat %d (view %d) cell (%d, %d): the table holds %s, the screen shows %s'
+                      % (seat, view, col, w, 'a tile' if held else 'none', 'a tile' if shown else 'none'))
 
 
 def lobby_sees_the_client(run: pr.TableRun) -> None:

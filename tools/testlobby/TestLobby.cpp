@@ -21,8 +21,18 @@
 //                            window (move, button down, button up), as the
 //                            mouse would send it; nothing else is touched
 //       shot PATH            writes the whole screen as a 24-bit BMP file
+//       grab PID W H PATH    writes the client area of that window as one
+//                            (its pixels as the screen shows them)
 //       usage PID            the client's handle, GDI and USER object counts,
 //                            memory and CPU times
+//       paint PID W H N      times N full paints of that window (invalidated
+//                            and painted before RedrawWindow returns) and N
+//                            BitBlts of its client area, in microseconds
+//       watch PID W H X Y CW CH MS   waits up to MS milliseconds for the
+//                            pixels of the client rectangle (X, Y, CW x CH) of
+//                            that window to change; the click and watch lines
+//                            carry tick=, the system's millisecond clock
+//                            (timeGetTime), which every process shares
 //       quit                 ends the clients still running, then itself
 //   testlobby.exe            (without those arguments, as the client starts
 //                            the lobby) adds "lobby started" and its command
@@ -32,6 +42,7 @@
 #include "TestLobbyLog.h"
 
 #include <windows.h>
+#include <mmsystem.h>
 #include <psapi.h>
 
 #include <cstdio>
@@ -179,7 +190,8 @@ void PostClick(DWORD pid, int width, int height, int x, int y)
         ok = PostMessageA(window, WM_MOUSEMOVE, 0, at) && PostMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, at) &&
              PostMessageA(window, WM_LBUTTONUP, 0, at);
     }
-    LobbyLog("clicked window=%ld x=%d y=%d ok=%d", static_cast<long>(reinterpret_cast<INT_PTR>(window)), x, y, ok);
+    LobbyLog("clicked window=%ld x=%d y=%d ok=%d tick=%lu", static_cast<long>(reinterpret_cast<INT_PTR>(window)), x,
+             y, ok, static_cast<unsigned long>(timeGetTime()));
 }
 
 bool WriteBitmapFile(const std::string& path, HDC dc, HBITMAP bitmap, int width, int height)
@@ -223,6 +235,26 @@ void TakeScreenshot(const std::string& path)
     LobbyLog("shot ok=%d width=%d height=%d", ok, width, height);
 }
 
+void GrabWindow(DWORD pid, int width, int height, const std::string& path)
+{
+    HWND window = g_lobby.watcher.FindClientWindow(pid, width, height);
+    bool ok = false;
+    if (window)
+    {
+        HDC source = GetDC(window);
+        HDC memory = CreateCompatibleDC(source);
+        HBITMAP bitmap = CreateCompatibleBitmap(source, width, height);
+        HGDIOBJ old = SelectObject(memory, bitmap);
+        BOOL copied = BitBlt(memory, 0, 0, width, height, source, 0, 0, SRCCOPY);
+        SelectObject(memory, old);
+        ok = copied && WriteBitmapFile(path, memory, bitmap, width, height);
+        DeleteObject(bitmap);
+        DeleteDC(memory);
+        ReleaseDC(window, source);
+    }
+    LobbyLog("grabbed ok=%d window=%ld", ok, static_cast<long>(reinterpret_cast<INT_PTR>(window)));
+}
+
 ULONGLONG Ticks(const FILETIME& time)
 {
     return (static_cast<ULONGLONG>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
@@ -251,6 +283,86 @@ void ReportUsage(DWORD pid)
              static_cast<unsigned long>(memory.WorkingSetSize), static_cast<unsigned long>(memory.PagefileUsage),
              Ticks(kernel), Ticks(user));
     CloseHandle(process);
+}
+
+double Microseconds(LARGE_INTEGER from, LARGE_INTEGER to)
+{
+    LARGE_INTEGER frequency;
+    QueryPerformanceFrequency(&frequency);
+    return static_cast<double>(to.QuadPart - from.QuadPart) * 1e6 / static_cast<double>(frequency.QuadPart);
+}
+
+void TimePaints(DWORD pid, int width, int height, int count)
+{
+    HWND window = g_lobby.watcher.FindClientWindow(pid, width, height);
+    if (!window || count <= 0)
+    {
+        LobbyLog("painted ok=0");
+        return;
+    }
+    LARGE_INTEGER start, painted, copied;
+    QueryPerformanceCounter(&start);
+    for (int i = 0; i < count; ++i)
+        RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    QueryPerformanceCounter(&painted);
+    HDC source = GetDC(window);
+    HDC memory = CreateCompatibleDC(source);
+    HBITMAP bitmap = CreateCompatibleBitmap(source, width, height);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    for (int i = 0; i < count; ++i)
+        BitBlt(memory, 0, 0, width, height, source, 0, 0, SRCCOPY);
+    GdiFlush();
+    QueryPerformanceCounter(&copied);
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(window, source);
+    LobbyLog("painted ok=1 count=%d paint_us=%.1f blit_us=%.1f", count, Microseconds(start, painted) / count,
+             Microseconds(painted, copied) / count);
+}
+
+// The pixels of a client rectangle, as 32-bit rows.
+std::vector<DWORD> CapturePixels(HWND window, int x, int y, int width, int height)
+{
+    std::vector<DWORD> pixels(static_cast<size_t>(width) * height);
+    HDC source = GetDC(window);
+    HDC memory = CreateCompatibleDC(source);
+    HBITMAP bitmap = CreateCompatibleBitmap(source, width, height);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, width, height, source, x, y, SRCCOPY);
+    SelectObject(memory, old);
+    BITMAPINFOHEADER info = {};
+    info.biSize = sizeof(info);
+    info.biWidth = width;
+    info.biHeight = -height;
+    info.biPlanes = 1;
+    info.biBitCount = 32;
+    info.biCompression = BI_RGB;
+    GetDIBits(memory, bitmap, 0, height, pixels.data(), reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(window, source);
+    return pixels;
+}
+
+void WatchPixels(DWORD pid, int width, int height, int x, int y, int watchWidth, int watchHeight, DWORD timeout)
+{
+    HWND window = g_lobby.watcher.FindClientWindow(pid, width, height);
+    if (!window || watchWidth <= 0 || watchHeight <= 0 || watchWidth > width || watchHeight > height)
+    {
+        LobbyLog("changed ok=0 tick=%lu", static_cast<unsigned long>(timeGetTime()));
+        return;
+    }
+    std::vector<DWORD> before = CapturePixels(window, x, y, watchWidth, watchHeight);
+    LobbyLog("watching window=%ld", static_cast<long>(reinterpret_cast<INT_PTR>(window)));
+    DWORD start = timeGetTime();
+    bool changed = false;
+    while (!changed && timeGetTime() - start < timeout)
+    {
+        Sleep(1);
+        changed = CapturePixels(window, x, y, watchWidth, watchHeight) != before;
+    }
+    LobbyLog("changed ok=%d tick=%lu", changed, static_cast<unsigned long>(timeGetTime()));
 }
 
 void RunCommand(const std::string& line)
@@ -314,11 +426,34 @@ void RunCommand(const std::string& line)
         std::getline(words >> std::ws, path);
         TakeScreenshot(path);
     }
+    else if (command == "grab")
+    {
+        unsigned long pid = 0;
+        int width = 0, height = 0;
+        std::string path;
+        words >> pid >> width >> height;
+        std::getline(words >> std::ws, path);
+        GrabWindow(pid, width, height, path);
+    }
     else if (command == "usage")
     {
         unsigned long pid = 0;
         words >> pid;
         ReportUsage(pid);
+    }
+    else if (command == "paint")
+    {
+        unsigned long pid = 0;
+        int width = 0, height = 0, count = 0;
+        words >> pid >> width >> height >> count;
+        TimePaints(pid, width, height, count);
+    }
+    else if (command == "watch")
+    {
+        unsigned long pid = 0, timeout = 0;
+        int width = 0, height = 0, x = 0, y = 0, watchWidth = 0, watchHeight = 0;
+        words >> pid >> width >> height >> x >> y >> watchWidth >> watchHeight >> timeout;
+        WatchPixels(pid, width, height, x, y, watchWidth, watchHeight, timeout);
     }
     else if (command == "quit")
     {
@@ -449,6 +584,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
     if (logPath.empty() || g_lobby.clientPath.empty())
         return MarkStarted();
     LobbyLogOpen(logPath.c_str(), Answer);
+    timeBeginPeriod(1);
     g_lobby.desktop = DesktopName();
     NameItselfInVemoIni();
 
