@@ -14,6 +14,9 @@ const UINT WM_SKIN_CHANGE = 0x816C;
 // To the main window when a page has been handed to the browser.
 const UINT WM_BROWSER_DONE = 0x9056;        // wParam: the BrowserDoneBlock
 
+// To the frame from a notice download's thread when it is through.
+const UINT WM_NOTICE_DOWNLOADED = 0x9054;   // wParam: the NoticeDownloadJob
+
 // To the lobby's window.
 const UINT WM_LOBBY_GAME_WINDOW = 0x9105;   // wParam: the game's main window; lParam: the table
 const UINT WM_LOBBY_RELAY = 0x9107;         // wParam: the game's main window; lParam: the relayed word
@@ -37,3 +40,6 @@ const UINT WM_CHAT_LINK = 0x81CB;
 const UINT WM_CHAT_CLEAR = 0x816A;
 // To the frame: wParam a UserRecord whose information is to be shown.
 const UINT WM_SHOW_USER_INFO = 0x822D;
+// A background dialog bar's own start-up call, posted to itself once its
+// window and controls exist (a dialog's WM_USER + 1 would be DM_SETDEFID).
+const UINT WM_DIALOGBAR_INIT = 0x9070;

@@ -34,3 +34,7 @@
 #define ID_PLAYER_SCORE 1903
 #define ID_PLAYER_SILVER 1904
 #define ID_PLAYER_CALL 1905
+
+// The advert pane's form: one static control whose place the browser takes.
+#define IDD_ADVERT_FORM 132
+#define IDC_ADVERT_BROWSER 135

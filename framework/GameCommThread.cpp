@@ -2,6 +2,7 @@
 
 #include "FrameworkMessages.h"
 #include "NepConnection.h"
+#include "NepDeliveries.h"
 #include "NepLog.h"
 #include "NepMessage.h"
 
@@ -76,7 +77,9 @@ void CGameCommThread::OnServerMessage(WPARAM wParam, LPARAM lParam)
     // Posted on, the records belong to the target; otherwise they end here.
     if (::IsWindow(m_hTarget) && ::PostMessageA(m_hTarget, WM_SERVER_MESSAGE, wParam, lParam))
         return;
-    FreeServerMessage(info, message);
+    // Only what the transport posted is freed; anything else is not ours.
+    if (NepTakeDelivery(info, message))
+        FreeServerMessage(info, message);
 }
 
 void CGameCommThread::OnStatus(WPARAM wParam, LPARAM lParam)

@@ -13,6 +13,7 @@
 
 #include <memory>
 #include <new>
+#include <set>
 #include <utility>
 #endif
 
@@ -73,13 +74,41 @@ struct LaunchRequest
     UINT doneMessage;
 };
 
+// The blocks posted and not yet taken: a receiver frees only those.
+struct DoneBlockBook
+{
+    DoneBlockBook() { ::InitializeCriticalSection(&lock); }
+    CRITICAL_SECTION lock;
+    std::set<const BrowserDoneBlock*> posted;
+};
+
+DoneBlockBook& Book()
+{
+    static DoneBlockBook* book = new DoneBlockBook;     // outlives every launch thread
+    return *book;
+}
+
+void NoteBlock(const BrowserDoneBlock* block, bool posted)
+{
+    DoneBlockBook& book = Book();
+    ::EnterCriticalSection(&book.lock);
+    if (posted)
+        book.posted.insert(block);
+    else
+        book.posted.erase(block);
+    ::LeaveCriticalSection(&book.lock);
+}
+
 void PostDone(LaunchRequest& request)
 {
     if (!request.done)
         return;
     HWND window = request.done->window;
+    NoteBlock(request.done.get(), true);
     if (::PostMessageA(window, request.doneMessage, reinterpret_cast<WPARAM>(request.done.get()), 0))
         request.done.release();
+    else
+        NoteBlock(request.done.get(), false);
 }
 
 unsigned __stdcall LaunchThread(void* parameter)
@@ -154,6 +183,17 @@ void LogUrl(const char* what, const char* url)
     LoggableUrl(url, shown);
     NepLog("%s %s", what, shown);
 }
+}
+
+BOOL TakeBrowserDoneBlock(const BrowserDoneBlock* block)
+{
+    if (!block)
+        return FALSE;
+    DoneBlockBook& book = Book();
+    ::EnterCriticalSection(&book.lock);
+    BOOL known = book.posted.erase(block) == 1;
+    ::LeaveCriticalSection(&book.lock);
+    return known;
 }
 
 void SetUrlOpener(UrlOpenerFn opener)

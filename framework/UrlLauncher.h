@@ -26,6 +26,10 @@ static_assert(sizeof(BrowserDoneBlock) == 4 + BROWSER_URL_SIZE, "a 264-byte bloc
 // refused or when the thread could not start; nothing is posted then.
 BOOL LaunchBrowser(const char* url, HWND notifyWindow = nullptr, UINT message = 0);
 
+// TRUE, once, for a block that LaunchBrowser posted: the caller owns it from
+// now on and frees it. Anything else in the message is not to be touched.
+BOOL TakeBrowserDoneBlock(const BrowserDoneBlock* block);
+
 // Test seam: what opens the browser, given the address as one quoted argument
 // (ShellExecute of the browser unless replaced; null restores it). It runs on
 // the launch thread.

@@ -1,6 +1,7 @@
 #pragma once
 #include <WinTypes.h>
 
+#include "BoardChange.h"
 #include "TableProtocol.h"
 
 #include <cstddef>
@@ -67,13 +68,6 @@ struct PlayerLeftData
     int32_t reserved16;
     int32_t scoreChange;        // negative for a deduction
     int32_t silverChange;       // negative for a deduction
-};
-
-struct BoardChange
-{
-    int32_t column;             // 0..6
-    int32_t row;                // window row 0..7
-    int32_t value;              // cell value of the board
 };
 
 // The fixed front of GM_BOARD_UPDATE; count BoardChange entries follow.

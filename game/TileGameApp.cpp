@@ -3,6 +3,7 @@
 #include "FrameworkResource.h"
 #include "GameDoc.h"
 #include "GameFrameWnd.h"
+#include "MainFrame.h"
 #include "GameView.h"
 #include "SeatView.h"
 #include "WispUI.h"
@@ -174,7 +175,7 @@ CString CTileGameApp::GetViewLevelText(int viewIndex)
 
 CRuntimeClass* CTileGameApp::GetMainFrameClass()
 {
-    return RUNTIME_CLASS(CGameFrameWnd);
+    return RUNTIME_CLASS(CMainFrame);
 }
 
 BOOL CTileGameApp::CreateMainWindow()

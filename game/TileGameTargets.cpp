@@ -1,8 +1,11 @@
 #include "TileGameTargets.h"
 
+#include "ChatView.h"
 #include "GameApp.h"
 #include "GameFrameWnd.h"
 #include "GamePlayerView.h"
+#include "MainFrame.h"
+#include "TileGameEngine.h"
 
 namespace
 {
@@ -11,6 +14,14 @@ const char CANCEL_CAPTION[] = "取消";
 const char RECONNECT_TEXT[] = "你断线了正在重新连接";
 const int RECONNECT_SECONDS = 1;
 const int RECONNECT_STYLE = 1;
+
+// The game's own chat pane, when the main window has one (not its fallback).
+CChatView* GameChatView()
+{
+    CMainFrame* frame = dynamic_cast<CMainFrame*>(GetGameFrame());
+    CChatView* chat = frame ? frame->GetGameChat() : nullptr;
+    return chat && ::IsWindow(chat->m_hWnd) ? chat : nullptr;
+}
 
 CWnd* MainWindow()
 {
@@ -21,7 +32,7 @@ CWnd* MainWindow()
 }
 
 // The board engine and the game's own chat pane come with the game's main
-// frame; until then the notices that need them change nothing on screen.
+// frame; until they exist the notices for them change nothing on screen.
 
 void CTileGameTargets::AppendChatText(LPCSTR text)
 {
@@ -29,28 +40,50 @@ void CTileGameTargets::AppendChatText(LPCSTR text)
         app->AppendChatText(text);
 }
 
-void CTileGameTargets::ShowReadyMark(int, BOOL)
+void CTileGameTargets::ShowReadyMark(int view, BOOL show)
 {
+    if (CTileGameEngine* engine = CTileGameEngine::Instance())
+        engine->ShowReadyMark(view, show);
 }
 
-void CTileGameTargets::ShowOutMark(int, BOOL)
+void CTileGameTargets::ShowOutMark(int view, BOOL out)
 {
+    if (CTileGameEngine* engine = CTileGameEngine::Instance())
+        engine->ShowOutMark(view, out);
 }
 
-void CTileGameTargets::StartRound(const GameStartData&)
+void CTileGameTargets::StartRound(const GameStartData& data)
 {
+    if (CTileGameEngine* engine = CTileGameEngine::Instance())
+        engine->StartRound(&data, static_cast<int>(sizeof(data)));
 }
 
-void CTileGameTargets::EndRound(const GameEndData&)
+void CTileGameTargets::EndRound(const GameEndData& data)
 {
+    if (CTileGameEngine* engine = CTileGameEngine::Instance())
+        engine->EndRound(&data, static_cast<int>(sizeof(data)));
 }
 
-void CTileGameTargets::ApplyBoardUpdate(const BoardUpdate&)
+void CTileGameTargets::ApplyBoardUpdate(const BoardUpdate& update)
 {
+    CTileGameEngine* engine = CTileGameEngine::Instance();
+    if (!engine)
+        return;
+    std::vector<BYTE> bytes = BuildBoardUpdate(update.head.header, update.changes.data(),
+                                               static_cast<int>(update.changes.size()), update.head.progress,
+                                               update.head.offset);
+    if (!bytes.empty())
+        engine->ApplyBoardUpdate(bytes.data(), static_cast<int>(bytes.size()));
 }
 
 void CTileGameTargets::PromptReconnect()
 {
+    // The engine stops its timers first and asks through its host.
+    if (CTileGameEngine* engine = CTileGameEngine::Instance())
+    {
+        engine->PromptReconnect();
+        return;
+    }
     CGameApp* app = GetGameApp();
     if (!app)
         return;
@@ -63,15 +96,24 @@ void CTileGameTargets::PromptReconnect()
 
 BOOL CTileGameTargets::HasGameChatView()
 {
-    return FALSE;
+    return GameChatView() != nullptr;
 }
 
-void CTileGameTargets::ShowRoundLine(int, int)
+void CTileGameTargets::ShowRoundLine(int round, int baseScore)
 {
+    CChatView* chat = GameChatView();
+    if (!chat)
+        return;
+    GameStartData start = {};
+    start.round = round;
+    start.baseScore = baseScore;
+    chat->ShowRoundStart(start);
 }
 
-void CTileGameTargets::ShowResultBlock(const GameEndData&)
+void CTileGameTargets::ShowResultBlock(const GameEndData& data)
 {
+    if (CChatView* chat = GameChatView())
+        chat->ShowGameResult(data);
 }
 
 void CTileGameTargets::ApplyGameResult(const GameEndData& data)

@@ -38,8 +38,9 @@ public:
     virtual void PostCloseToMainWindow() = 0;
 };
 
-// The program's own targets: the main window, the timed message dialog; the
-// engine's and the panes' parts do nothing until those exist.
+// The program's own targets: the main window with its panes, the board
+// engine, the timed message dialog; each part does nothing until its
+// target exists.
 class CTileGameTargets : public ITileGameTargets
 {
 public:

@@ -4,6 +4,7 @@
 
 #include "NepByteBuffer.h"
 #include "NepCrc32.h"
+#include "NepDeliveries.h"
 #include "NepFrame.h"
 #include "NepLockGuard.h"
 #include "NepLog.h"
@@ -239,6 +240,8 @@ BOOL CNepConnection::OnReplyComplete(const BYTE* bytes, int size, NepPeer* peer)
 
 int CNepConnection::Deliver(NepMessageInfo* info, NepMessage* message)
 {
+    // The receiver takes the pair only from the record of what was posted.
+    NepNoteDelivery(info, message);
     // With both receivers given, the window takes every delivery: one owner per pair.
     BOOL posted = m_hNotifyWnd ? PostMessageA(m_hNotifyWnd, WM_SERVER_MESSAGE, reinterpret_cast<WPARAM>(info),
                                               reinterpret_cast<LPARAM>(message))
@@ -246,6 +249,7 @@ int CNepConnection::Deliver(NepMessageInfo* info, NepMessage* message)
                                                     reinterpret_cast<WPARAM>(info), reinterpret_cast<LPARAM>(message));
     if (posted)
         return 1;
+    NepForgetDelivery(info, message);
     NepLog("delivery of code %ld failed: error %lu", static_cast<long>(message->header.code), GetLastError());
     NepFreeMessageData(message);
     delete message;

@@ -9,7 +9,7 @@ bash "$here/setup.sh"
 . "$here/env.sh"
 build="$RUVO_ROOT/build/win"
 cmake -S "$RUVO_ROOT" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$RUVO_ROOT/cmake/mingw-i686.cmake" >/dev/null
-cmake --build "$build" -j "${RUVO_JOBS:-$(nproc)}" --target messaging_bench connection_bench wispui_pixel_bench wispui_image_bench wispui_paint_bench
+cmake --build "$build" -j "${RUVO_JOBS:-$(nproc)}" --target messaging_bench connection_bench wispui_pixel_bench wispui_image_bench wispui_paint_bench game_engine_bench
 native="$RUVO_ROOT/build/bench-native"
 mkdir -p "$native"
 g++ -O2 -o "$native/png_reference" "$RUVO_ROOT/core/bench/PngReference.cpp" $(pkg-config --cflags --libs libpng)
@@ -29,6 +29,7 @@ reference_pid=$PNG_REFERENCE_PID
 read -r -t 10 reference_port <&"${PNG_REFERENCE[0]}" || reference_port=0
 wine "$build/core/wispui_image_bench.exe" "$reference_port"
 wine "$build/core/wispui_paint_bench.exe"
+wine "$build/game/game_engine_bench.exe"
 # The game's figures: start-up, idle CPU and latency of the installed program
 # at the table server, through the test lobby.
 cmake --build "$build" -j "${RUVO_JOBS:-$(nproc)}" --target Ruvo testlobby

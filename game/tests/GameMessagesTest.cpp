@@ -247,7 +247,7 @@ TEST(GameNotices, BoardUpdateKeepsItsChangesInOrder)
     EXPECT_EQ(120, update.head.progress);
     EXPECT_EQ(330, update.head.offset);
     ASSERT_EQ(9u, update.changes.size());
-    EXPECT_EQ(1, update.changes[8].column);
+    EXPECT_EQ(1, update.changes[8].col);
     EXPECT_EQ(1, update.changes[8].row);
     EXPECT_EQ(2, update.changes[8].value);
 }

@@ -113,12 +113,8 @@ CWnd* CFrameWnd::CreateView(CCreateContext* pContext, UINT nID)
 
 void CFrameWnd::RecalcLayout(BOOL)
 {
-    HWND pane = ::GetDlgItem(m_hWnd, AFX_IDW_PANE_FIRST);
-    if (!pane)
-        return;
-    RECT client;
-    ::GetClientRect(m_hWnd, &client);
-    ::MoveWindow(pane, 0, 0, client.right, client.bottom, TRUE);
+    // The control bars first, along their sides; the first pane gets the rest.
+    RepositionBars(0, 0xFFFF, AFX_IDW_PANE_FIRST);
 }
 
 void CFrameWnd::OnSize(UINT nType, int, int)

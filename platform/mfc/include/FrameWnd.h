@@ -53,7 +53,7 @@ public:
     // Sends WM_INITIALUPDATE to the views and, for the main frame, shows it
     // with the application's show command.
     virtual void InitialUpdateFrame(CDocument* pDoc, BOOL bMakeVisible);
-    // Makes the first pane fill the client area.
+    // Docks the control bars and makes the first pane fill the rest of the client area.
     virtual void RecalcLayout(BOOL bNotify = TRUE);
     virtual CDocument* GetActiveDocument();
     virtual void OnUpdateFrameTitle(BOOL bAddToTitle);

@@ -1,0 +1,9 @@
+#include "PlayerView.h"
+
+#include "GameResource.h"
+
+IMPLEMENT_DYNCREATE(CPlayerView, CGamePlayerView)
+
+CPlayerView::CPlayerView() : CGamePlayerView(IDD_PLAYER_FORM)
+{
+}
