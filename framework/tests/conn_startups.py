@@ -131,8 +131,15 @@ def connects(kind: int | None, port_name: str | None = None, login: bool = False
         request = table.wait('request 1 %d ' % VERSION_CHECK)
         ls.check(request.split()[4:] == ['1', '-'], 'a version check that waits, without payload: %r' % request)
         if version == '3.1':
-            lobby.wait('status', lambda event: 'hide' in event.words)
             game = lobby.wait('game_window')
+            # The status text of a loopback connect may come and go between
+            # two polls of the lobby's watcher; what must hold is that it is
+            # not left showing.
+            lobby.command('poll')
+            lobby.wait('polled')
+            statuses = [event for event in lobby.events if event.kind == 'status']
+            if statuses and 'hide' not in statuses[-1].words:
+                lobby.wait('status', lambda event: 'hide' in event.words and event not in statuses)
             ls.check(game.number('pid') == pid, 'the window of the client it started')
             ls.check(ls.journal_values(args, 'connected') == ['spectator=0 port=%d' % port],
                      'connected: %r' % ls.journal(args))

@@ -33,6 +33,7 @@
 //                            that window to change; the click and watch lines
 //                            carry tick=, the system's millisecond clock
 //                            (timeGetTime), which every process shares
+//       poll                 looks at the clients' windows at once, then logs "polled"
 //       quit                 ends the clients still running, then itself
 //   testlobby.exe            (without those arguments, as the client starts
 //                            the lobby) adds "lobby started" and its command
@@ -454,6 +455,13 @@ void RunCommand(const std::string& line)
         int width = 0, height = 0, x = 0, y = 0, watchWidth = 0, watchHeight = 0;
         words >> pid >> width >> height >> x >> y >> watchWidth >> watchHeight >> timeout;
         WatchPixels(pid, width, height, x, y, watchWidth, watchHeight, timeout);
+    else if (command == "poll")
+    {
+        // Brings the watched windows' events up to date before the answer,
+        // so a test can ask for the state of windows that came and went
+        // between two timer polls.
+        g_lobby.watcher.Poll();
+        LobbyLog("polled");
     }
     else if (command == "quit")
     {
