@@ -175,12 +175,19 @@ class Client:
             # A client that never names its main window to the lobby has no
             # table to play at.
             raise NoBoard(str(failed)) from failed
+        self.send_table_data()
+
+    def send_table_data(self) -> None:
+        """The lobby's table data (WM_COPYDATA of type 1, enciphered) to the
+        game window that registered last: the client enters the table."""
         seated = [dict(p) for p in PLAYERS]
         spectators = [dict(self.user)] if self.spectator else []
         plain = tf.build(ROOM, seated, spectators)
         padded = plain + bytes(-len(plain) % 16)
-        self.lobby.command('send 1 %s' % nepwire.aes_ecb_encrypt(bytes.fromhex(LOBBY_KEY), padded).hex())
-        self.lobby.wait('sent', lambda e: e.number('type') == 1)
+        with self.lobby.guard:
+            self.lobby.command('send 1 %s' % nepwire.aes_ecb_encrypt(bytes.fromhex(LOBBY_KEY), padded).hex())
+            sent = self.lobby.wait('sent', lambda e: e.number('type') == 1 and not getattr(e, 'taken', False))
+            sent.taken = True
 
     def clicker(self) -> ap.Clicker:
         return ap.Clicker(self.lobby, self.pid)

@@ -56,8 +56,8 @@ def windows_of(table: ap.TableEvents, seat: int) -> list[int]:
     return [int.from_bytes(data[i:i + 4], 'little', signed=True) for i in range(0, len(data), 4)]
 
 
-def seated(run: pr.TableRun, seats, bots=(), spectator=False) -> list[pr.Client]:
-    run.open_table(list(bots))
+def seated(run: pr.TableRun, seats, bots=(), spectator=False, every_ms=1500) -> list[pr.Client]:
+    run.open_table(list(bots), every_ms=every_ms)
     clients = [run.add_client('seat%d' % s, pr.PLAYERS[s]) for s in seats]
     if spectator:
         clients.append(run.add_client('spectator', pr.WATCHER, spectator=True))
@@ -122,7 +122,10 @@ def resync_resumes(run: pr.TableRun) -> None:
     auto.press_start()
     auto.wait_round_start(timeout=60)
     run.table.command('resync seat:2')
-    clients[0].lobby.wait('child', timeout=GM_RESYNC_WAIT)
+    child = clients[0].lobby.wait('child', timeout=GM_RESYNC_WAIT).number('pid')
+    clients[0].lobby.wait('game_window', lambda e: e.number('pid') == child, timeout=GM_RESYNC_WAIT)
+    clients[0].pid = child
+    clients[0].send_table_data()
 
     def entries():
         return [i for i, line in enumerate(run.table.log)
@@ -205,8 +208,9 @@ def lost_server_closes_every_client(run: pr.TableRun) -> None:
 
 def soak(run: pr.TableRun, rounds: int = 20) -> None:
     """Twenty rounds in a row in one client; its handle, GDI and USER object
-    counts and its memory after each round do not grow."""
-    clients = seated(run, [2], bots=[0, 1])
+    counts and its memory after each round do not grow. The scripted seats
+    move every 300 ms, so that a round lasts seconds."""
+    clients = seated(run, [2], bots=[0, 1], every_ms=300)
     auto = players(run, clients, [2])[0]
     usage = []
     auto.press_start()
