@@ -455,6 +455,7 @@ void RunCommand(const std::string& line)
         int width = 0, height = 0, x = 0, y = 0, watchWidth = 0, watchHeight = 0;
         words >> pid >> width >> height >> x >> y >> watchWidth >> watchHeight >> timeout;
         WatchPixels(pid, width, height, x, y, watchWidth, watchHeight, timeout);
+    }
     else if (command == "poll")
     {
         // Brings the watched windows' events up to date before the answer,
