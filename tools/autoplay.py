@@ -62,6 +62,11 @@ CONTINUE_BUTTON = (59 + 130 // 2, 257 + 44 // 2)
 EXIT_BUTTON = (245 + 130 // 2, 257 + 44 // 2)
 
 GM_BOARD_UPDATE = 410001
+GM_READY = 201160
+# The board window's own command message: wParam 0 is the start (or
+# continue) button's action, 1 the add-row button's.
+WM_BOARD_COMMAND = 0x0400 + 2
+BOARD_READY, BOARD_ADD_ROW = 0, 1
 UPDATE_HEAD = 28
 CHANGE_SIZE = 12
 
@@ -380,6 +385,12 @@ class Clicker:
                           'clicked', timeout)
         return event.values.get('ok') == '1'
 
+    def post(self, size: tuple[int, int], message: int, wparam: int, lparam: int = 0,
+             timeout: float = 10.0) -> bool:
+        event = self._ask('postto %d %d %d %d %d %d' % (self.pid or 0, size[0], size[1], message, wparam, lparam),
+                          'postedto', timeout)
+        return event.values.get('ok') == '1'
+
     def find(self, size: tuple[int, int], timeout: float = 10.0) -> bool:
         event = self._ask('find %d %d %d' % (self.pid or 0, size[0], size[1]), 'found', timeout)
         return event.values.get('window', '0') != '0'
@@ -415,16 +426,77 @@ class AutoPlayer:
         self.moment = moment
         self.conn: int | None = None
         self.events_seen: list[str] = []
+        self.early: list[str] = []        # events read while waiting for a request
+        self.fallbacks: list[str] = []    # buttons that did not take a click
+        self.add_row_by_command = False
+
+    READY_WAIT = 2.0         # a start click that sends no ready by then did not take
 
     def press_start(self) -> bool:
-        return self.clicker.click(START_DIALOG, START_BUTTON)
+        """Clicks the start button; when its client sends no GM_READY
+        after it, the board window's own command does what the button
+        would (and the report names it as a fallback)."""
+        self.clicker.click(START_DIALOG, START_BUTTON)
+        if self._sent(GM_READY, self.READY_WAIT):
+            return True
+        self.fallbacks.append('start')
+        self.clicker.post(BOARD_WINDOW, WM_BOARD_COMMAND, BOARD_READY)
+        return self._sent(GM_READY, self.READY_WAIT)
 
     def add_row(self) -> bool:
+        """Clicks the add-row button, or, once that click was seen to do
+        nothing, posts the board window's add-row command instead."""
+        if self.add_row_by_command:
+            return self.clicker.post(BOARD_WINDOW, WM_BOARD_COMMAND, BOARD_ADD_ROW)
         return self.clicker.click(ADD_ROW_DIALOG, ADD_ROW_BUTTON)
+
+    def add_row_did_nothing(self) -> None:
+        if not self.add_row_by_command:
+            self.add_row_by_command = True
+            self.fallbacks.append('add-row')
 
     def result_button(self, leave: bool) -> bool:
         point = EXIT_BUTTON if leave else CONTINUE_BUTTON
         return any(self.clicker.click(size, point) for size in RESULT_DIALOG_SIZES)
+
+    def leave_or_continue(self, leave: bool, closed, timeout: float = 5.0) -> None:
+        """The result dialog's exit or continue button; closed() tells
+        whether the client ended. A click that does not take is followed by
+        what the button does: WM_CLOSE to the main window (post_close) or
+        the board's ready command."""
+        self.result_button(leave)
+        if leave:
+            deadline = time.monotonic() + timeout
+            while time.monotonic() < deadline:
+                if closed():
+                    return
+                time.sleep(0.2)
+            self.fallbacks.append('exit')
+            self.post_close()
+        elif not self._sent(GM_READY, timeout):
+            self.fallbacks.append('continue')
+            self.clicker.post(BOARD_WINDOW, WM_BOARD_COMMAND, BOARD_READY)
+
+    def post_close(self) -> None:
+        with self.clicker.lobby.guard:
+            self.clicker.lobby.command('post %d 0 0' % 0x0010)
+
+    def _sent(self, code: int, timeout: float) -> bool:
+        """Whether the own connection sends a request of code within
+        timeout (events read meanwhile are kept for the round)."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            event = self.table.next_event(deadline - time.monotonic())
+            if event is None:
+                continue
+            self.events_seen.append(event)
+            self._own_update(event)
+            self.early.append(event)
+            words = event.split(' ')
+            if words[0] == 'request' and len(words) > 2 and words[2] == str(code) and (
+                    self.conn is None or words[1] == str(self.conn)):
+                return True
+        return False
 
     def _own_update(self, event: str) -> BoardUpdate | None:
         words = event.split(' ')
@@ -440,13 +512,23 @@ class AutoPlayer:
         update = parse_board_update(data)
         return update if update.seat == self.seat else None
 
+    def _next(self, timeout: float) -> str | None:
+        """The next event: first those read while waiting for a request."""
+        if self.early:
+            return self.early.pop(0)
+        event = self.table.next_event(timeout)
+        if event is not None:
+            self.events_seen.append(event)
+        return event
+
     def wait_round_start(self, timeout: float) -> int:
         deadline = time.monotonic() + timeout
         while True:
-            event = self.table.next_event(deadline - time.monotonic())
+            event = self._next(deadline - time.monotonic())
             if event is None:
+                if time.monotonic() < deadline:
+                    continue
                 raise TimeoutError('no round started')
-            self.events_seen.append(event)
             self._own_update(event)
             if event.startswith('round '):
                 return int(event.split(' ')[1])
@@ -468,6 +550,9 @@ class AutoPlayer:
             if pending and now >= pending_until:
                 refused.add(frozenset(pending))
                 pending = None
+            if not pending and asked_row_until and now >= asked_row_until:
+                # The row asked for brought no update.
+                self.add_row_did_nothing()
             if not pending and now >= asked_row_until:
                 pair = choose_pair(knowledge.known_cells(), refused)
                 if pair:
@@ -480,10 +565,9 @@ class AutoPlayer:
                     self.add_row()
                     add_rows += 1
                     asked_row_until = time.monotonic() + self.ADD_ROW_WAIT
-            event = self.table.next_event(0.1)
+            event = self._next(0.1)
             if event is None:
                 continue
-            self.events_seen.append(event)
             if event.startswith('end ') or event.startswith('aborted '):
                 words = event.split(' ')
                 if words[0] == 'end' and len(words) > 2:

@@ -234,23 +234,37 @@ class Client:
             out.write(png)
         return True
 
-    def grab_board(self, path: str):
-        """The board window's pixels as the screen shows them (a PNG at
-        path), read back; None when there is no board window."""
-        bmp = path + '.bmp'
-        with self.lobby.guard:
-            self.lobby.command('grab %d %d %d %s' % (self.pid, ap.BOARD_WINDOW[0], ap.BOARD_WINDOW[1],
-                                                     windows_path(bmp)))
-            event = self.lobby.wait('grabbed', lambda e: not getattr(e, 'taken', False), timeout=20)
-            event.taken = True
-        if event.values.get('ok') != '1':
+    def ended(self) -> bool:
+        return any(e.kind == 'exit' and e.values.get('pid') == str(self.pid) for e in self.lobby.events) or \
+            self._poll_exit()
+
+    def _poll_exit(self) -> bool:
+        try:
+            with self.lobby.guard:
+                self.lobby.wait('exit', lambda e: e.values.get('pid') == str(self.pid), timeout=0.05)
+                return True
+        except ls.CaseFailed:
+            return False
+
+    def board_rect(self) -> tuple[int, int] | None:
+        """The board window's left and top on the screen."""
+        if not self.clicker().find(ap.BOARD_WINDOW):
             return None
-        with open(bmp, 'rb') as raw:
-            png = png_from_bmp(raw.read())
-        os.remove(bmp)
-        with open(path, 'wb') as out:
-            out.write(png)
-        return read_png(png)
+        found = [e for e in self.lobby.events if e.kind == 'found' and e.values.get('window') != '0'][-1]
+        return int(found.values['left']), int(found.values['top'])
+
+    def grab_board(self, path: str):
+        """The board window's pixels as the screen shows them, cut from a
+        screenshot (saved at path); None when there is no board window."""
+        at = self.board_rect()
+        if at is None or not self.shot(path):
+            return None
+        with open(path, 'rb') as png:
+            width, height, rows, bpp = read_png(png.read())
+        left, top = at
+        board_w, board_h = ap.BOARD_WINDOW
+        cut = [row[left * bpp:(left + board_w) * bpp] for row in rows[top:top + board_h]]
+        return board_w, len(cut), cut, bpp
 
     def close(self) -> None:
         self.lobby.close()
@@ -268,6 +282,9 @@ class TableRun:
         self.env = dict(os.environ)
         self.clients: list[Client] = []
         self.proxies_dir: str | None = None
+        # The lobby's proxy settings, beside the lobby program; a run without
+        # a proxy says so, whatever an earlier run left there.
+        self.plaza = '[PROXY]\r\nNeed=0\r\n'
         self.table: ap.TableEvents | None = None
         subprocess.run([sys.executable, os.path.join(HERE, 'tableserver.py'), 'start', '--state-file', self.state,
                         '--log', os.path.join(self.work_dir, 'tableserver.log')], check=True)
@@ -300,10 +317,9 @@ class TableRun:
 
     def add_client(self, name: str, user: dict, spectator: bool = False) -> Client:
         client = Client(self, name, user, spectator)
-        if getattr(self, 'plaza', None):
-            lobby_dir = os.path.dirname(os.path.abspath(self.lobby_exe))
-            with open(os.path.join(lobby_dir, 'Plaza.ini'), 'w', newline='') as plaza:
-                plaza.write(self.plaza)
+        lobby_dir = os.path.dirname(os.path.abspath(self.lobby_exe))
+        with open(os.path.join(lobby_dir, 'Plaza.ini'), 'w', newline='') as plaza:
+            plaza.write(self.plaza)
         self.clients.append(client)
         client.start()
         return client
@@ -414,6 +430,7 @@ def play(args) -> int:
         autos = [ap.AutoPlayer(run.table.feed(), c.clicker(), s, recorder.moment if c is players[-1] else lambda n: None)
                  for c, s in zip(players, seats)]
         results = []
+        time.sleep(4.0)      # the board window draws its pictures once they are loaded
         recorder.moment('table')
         for auto in autos:
             auto.press_start()
@@ -424,17 +441,20 @@ def play(args) -> int:
             leave = number == args.rounds - 1
             time.sleep(3.0)
             recorder.moment('results')
-            for auto in autos:
-                auto.result_button(leave)
+            for auto, client in zip(autos, players):
+                auto.leave_or_continue(leave, client.ended)
         recorder.stop()
         for client in players:
             client.lobby.wait('exit', lambda e, c=client: e.number('pid') == c.pid, timeout=60)
         last = results[-1]
         where = (' Screenshots in %s (%d moments, %d animation frames).' %
                  (args.shots, len(recorder.moments), recorder.frames)) if args.shots else ''
-        print('Round played: %d round(s), winner seat %s, %d pairs cleared, %d rows added, %.0f s.%s'
+        fallbacks = sorted({name for auto in autos for name in auto.fallbacks})
+        note = (' Buttons that took no click (their board command was used): %s.' % ', '.join(fallbacks)
+                if fallbacks else '')
+        print('Round played: %d round(s), winner seat %s, %d pairs cleared, %d rows added, %.0f s.%s%s'
               % (len(results), last.winner, sum(r.pairs for r in results), sum(r.add_rows for r in results),
-                 time.monotonic() - began, where))
+                 time.monotonic() - began, where, note))
         return 0
     except NoBoard as why:
         print('The client runs, but its main window is not the game\'s yet (%s): nothing to play.' % why)

@@ -20,6 +20,8 @@
 //       click PID W H X Y    posts a left click at client point (X, Y) to that
 //                            window (move, button down, button up), as the
 //                            mouse would send it; nothing else is touched
+//       postto PID W H MSG WPARAM LPARAM   posts a message (decimal) to that
+//                            window
 //       shot PATH            writes the whole screen as a 24-bit BMP file
 //       grab PID W H PATH    writes the client area of that window as one
 //                            (its pixels as the screen shows them)
@@ -420,6 +422,17 @@ void RunCommand(const std::string& line)
         int width = 0, height = 0, x = 0, y = 0;
         words >> pid >> width >> height >> x >> y;
         PostClick(pid, width, height, x, y);
+    }
+    else if (command == "postto")
+    {
+        unsigned long pid = 0, message = 0;
+        int width = 0, height = 0;
+        long long wParam = 0, lParam = 0;
+        words >> pid >> width >> height >> message >> wParam >> lParam;
+        HWND window = g_lobby.watcher.FindClientWindow(pid, width, height);
+        BOOL posted = window && PostMessageA(window, message, static_cast<WPARAM>(wParam), static_cast<LPARAM>(lParam));
+        LobbyLog("postedto window=%ld message=%lu ok=%d", static_cast<long>(reinterpret_cast<INT_PTR>(window)),
+                 message, posted);
     }
     else if (command == "shot")
     {
