@@ -492,11 +492,17 @@ class AutoPlayer:
             self.events_seen.append(event)
             self._own_update(event)
             self.early.append(event)
-            words = event.split(' ')
-            if words[0] == 'request' and len(words) > 2 and words[2] == str(code) and (
-                    self.conn is None or words[1] == str(self.conn)):
+            if self._is_own_request(event, code):
                 return True
         return False
+
+    def _is_own_request(self, event: str, code: int) -> bool:
+        """A request of code whose header names this player's seat."""
+        words = event.split(' ')
+        if words[0] != 'request' or len(words) < 6 or words[2] != str(code) or words[5] == '-':
+            return False
+        data = bytes.fromhex(words[5])
+        return len(data) >= 16 and struct.unpack_from('<i', data, 12)[0] == self.seat
 
     def _own_update(self, event: str) -> BoardUpdate | None:
         words = event.split(' ')

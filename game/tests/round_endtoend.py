@@ -61,7 +61,7 @@ def seated(run: pr.TableRun, seats, bots=(), spectator=False, every_ms=1500) -> 
     clients = [run.add_client('seat%d' % s, pr.PLAYERS[s]) for s in seats]
     if spectator:
         clients.append(run.add_client('spectator', pr.WATCHER, spectator=True))
-    if not clients[0].has_board(timeout=30):
+    if not all(client.has_board(timeout=30) for client in clients):
         raise NotPlayable()
     return clients
 
@@ -108,8 +108,9 @@ def three_clients_play_a_round(run: pr.TableRun) -> None:
                     check(known == table_window[ap.WINDOW_ROWS * col + w],
                           'seat %d cell (%d, %d): sent %d, the table holds %d'
                           % (seat, col, w, known, table_window[ap.WINDOW_ROWS * col + w]))
-    for auto in autos:
-        auto.result_button(leave=True)
+    time.sleep(3.0)      # the framing animation, then the results
+    for auto, client in zip(autos, clients):
+        auto.leave_or_continue(True, client.ended)
     for client in clients:
         wait_exit(client)
 
@@ -167,7 +168,8 @@ def proxy_round(kind: str):
         auto.press_start()
         played = auto.play_round(auto.wait_round_start(timeout=60))
         check(played.winner is not None, 'the round through %s ended with results' % kind)
-        auto.result_button(leave=True)
+        time.sleep(3.0)
+        auto.leave_or_continue(True, clients[0].ended)
         wait_exit(clients[0])
     return run_case
 
@@ -198,7 +200,8 @@ def lost_server_closes_every_client(run: pr.TableRun) -> None:
     """The server's connections end: every client shows the lost-connection
     text and closes."""
     clients = seated(run, [0, 1, 2])
-    run.table.command('close all')
+    # The whole table server ends at once, as a server that goes away.
+    run.table.command('shutdown')
     for client in clients:
         dialog = client.lobby.wait('dialog', timeout=30)
         check(dialog.text() == LOST_SERVER_TEXT, 'the lost-server text, got %r' % dialog.text())
@@ -218,7 +221,7 @@ def soak(run: pr.TableRun, rounds: int = 20) -> None:
         auto.play_round(auto.wait_round_start(timeout=60))
         time.sleep(3.0)
         usage.append(clients[0].usage())
-        auto.result_button(leave=number == rounds - 1)
+        auto.leave_or_continue(number == rounds - 1, clients[0].ended)
     settled = usage[2:]
     # Wine's GetGuiResources and GetProcessHandleCount answer 0; the counts
     # then hold nothing and only the memory figure is checked.
@@ -241,6 +244,7 @@ def screenshots_at_known_points(run: pr.TableRun) -> None:
     own centre pixel from the program's data), and none elsewhere."""
     clients = seated(run, [2], bots=[0, 1])
     client = clients[0]
+    time.sleep(4.0)      # the board window draws once its pictures are loaded
     check(client.clicker().find(ap.START_DIALOG), 'the start dialog is up')
     check(client.clicker().find(ap.ADD_ROW_DIALOG), 'the add-row dialog is up')
     check(client.shot(os.path.join(run.work_dir, 'table.png')), 'a screenshot of the table')
