@@ -185,8 +185,9 @@ def player_quits_mid_round(run: pr.TableRun) -> None:
     autos[0].wait_round_start(timeout=60)
     quitter = clients[0]
     quitter.lobby.command('post %d 0 0' % WM_CLOSE)
-    quitter.lobby.wait('msgbox', lambda e: bool(e.text()), timeout=20)
-    quitter.lobby.command('answer yes')
+    # The quit question is the game's timed dialog.
+    quitter.lobby.wait('dialog', timeout=20)
+    quitter.lobby.command('answer ok')
     wait_exit(quitter)
     check(any(line.startswith('sent ') and ' %d ' % GM_PLAYER_LEFT in line for line in run.table.log),
           'the others were told the player left')

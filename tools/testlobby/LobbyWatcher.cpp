@@ -223,7 +223,8 @@ BOOL CLobbyWatcher::PressMessageBoxButton(int id)
 {
     for (const auto& entry : m_windows)
     {
-        if (entry.second.kind != KIND_MESSAGE_BOX || !IsWindow(entry.first) || !GetDlgItem(entry.first, id))
+        // A timed dialog's buttons are answered like a message box's.
+        if (entry.second.kind == KIND_WAIT || !IsWindow(entry.first) || !GetDlgItem(entry.first, id))
             continue;
         PostMessageA(entry.first, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
                      reinterpret_cast<LPARAM>(GetDlgItem(entry.first, id)));

@@ -17,7 +17,8 @@ public:
     void AddProcess(DWORD pid, HANDLE process);
     // Looks at the processes and windows once and logs what changed.
     void Poll();
-    // Presses button id of a client's message box; FALSE when there is none.
+    // Presses button id of a client's message box or timed dialog; FALSE when
+    // there is none.
     BOOL PressMessageBoxButton(int id);
     // Ends every client still running.
     void EndClients();

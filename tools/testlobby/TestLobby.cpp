@@ -14,6 +14,7 @@
 //                            game window that registered last
 //       post MSG WPARAM LPARAM   posts a message to that window (decimal)
 //       answer yes|no|ok|cancel  presses that button of a client's message box
+//                            or timed dialog
 //       signal NAME          sets the named event NAME
 //       find PID W H         names the first visible window of client PID (0:
 //                            any client) whose client area is W x H
