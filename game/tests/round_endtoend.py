@@ -34,6 +34,8 @@ FORCED_QUIT = '已经强行退出，游戏结束。'
 WM_CLOSE = 0x0010
 GM_PLAYER_LEFT = 211000
 GM_KEEPALIVE = 410003
+SNAPSHOT_SIZE = 1316
+SOAK_GROWTH_PER_ROUND = 100 * 1024
 
 
 class CaseFailed(Exception):
@@ -158,6 +160,11 @@ def spectator_sees_running_boards(run: pr.TableRun) -> None:
     check(watcher.has_board(timeout=30), 'the spectator has a board window')
     entered = [line for line in run.table.log if line.startswith('entered ') and line.split()[4] == '1']
     check(entered, 'the spectator entered: %r' % run.table.log[-6:])
+    conn = entered[0].split()[1]
+    replied = [line.split() for line in run.table.log if line.startswith('replied %s ' % conn)]
+    check(replied and len(bytes.fromhex(replied[0][4])) == SNAPSHOT_SIZE,
+          'the spectator\'s entry carried the running boards (the table snapshot)')
+    check(not watcher.clicker().find(ap.START_DIALOG), 'a spectator is shown no start dialog')
 
 
 def proxy_round(kind: str):
@@ -229,8 +236,13 @@ def soak(run: pr.TableRun, rounds: int = 20) -> None:
     for key in ('handles', 'gdi', 'user'):
         check(max(u[key] for u in settled) <= settled[0][key],
               '%s grew over the rounds: %r' % (key, [u[key] for u in usage]))
-    check(max(u['pagefile'] for u in settled) <= settled[0]['pagefile'] * 1.05,
-          'memory grew over the rounds: %r' % [u['pagefile'] for u in usage])
+    # Private memory after each round, once the first rounds have filled the
+    # caches: the heap may move a little, a leak moves it every round.
+    per_round = (settled[-1]['pagefile'] - settled[0]['pagefile']) / max(1, len(settled) - 1)
+    print('private bytes after each round: %s; %.0f bytes a round after the first two'
+          % (' '.join(str(u['pagefile']) for u in usage), per_round))
+    check(per_round < SOAK_GROWTH_PER_ROUND,
+          'memory grew by %.0f bytes a round: %r' % (per_round, [u['pagefile'] for u in usage]))
 
 
 SMALL_BOARDS = {0: (41, 143), 1: (41, 495)}     # view: left, top of its 7 x 8 cells of 21
