@@ -42,6 +42,8 @@ xvfb_pid=""
 stop_all() {
   wineserver -k </dev/null >/dev/null 2>&1 || true
   [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
+  # The run's own prefix goes; the logs and the screenshots stay.
+  rm -rf "$run_dir/prefix"
 }
 trap stop_all EXIT
 trap 'exit 130' INT TERM
@@ -61,5 +63,5 @@ else
   shots=${out:-$run_dir/shots}
   "$RUVO_PYTHON" "$RUVO_ROOT/tools/playround.py" --program-dir "$build/Ruvo" \
     --lobby "$build/tools/testlobby/testlobby.exe" --work-dir "$run_dir/work" --shots "$shots" "${pass[@]}"
-  echo "Screenshots and the animation are in $shots"
+  echo "Screenshots and the animation are in $shots (the run's logs in $run_dir/work)"
 fi
