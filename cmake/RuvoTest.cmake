@@ -22,8 +22,10 @@ endif()
 # ruvo_add_test(NAME SOURCES ... LIBRARIES ... [PROPERTIES ...]): one test
 # program, run by ctest (under Wine in the Windows build, through the
 # cross-compiling emulator); PROPERTIES are given to each of its tests.
+# EMULATOR (a list: a command and its first arguments) runs the Windows
+# program instead of scripts/wine-test.sh.
 function(ruvo_add_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBRARIES;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBRARIES;PROPERTIES;EMULATOR" ${ARGN})
   # The fuzz build builds and runs its fuzz targets only.
   if(RUVO_FUZZ)
     add_executable(${name} EXCLUDE_FROM_ALL ${ARG_SOURCES})
@@ -32,7 +34,9 @@ function(ruvo_add_test name)
   endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} gtest ${RUVO_TEST_MAIN})
-  if(WIN32)
+  if(WIN32 AND ARG_EMULATOR)
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${ARG_EMULATOR}")
+  elseif(WIN32)
     set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/scripts/wine-test.sh)
   endif()
   # Test helpers that tests of several parts share.

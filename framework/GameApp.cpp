@@ -31,6 +31,9 @@ const int SMALL_PORTRAIT_SIZE = 16;
 const UINT PORTRAIT_LIST_FLAGS = ILC_COLORDDB | ILC_MASK;
 const int PORTRAIT_LIST_INITIAL = 4;
 const int PORTRAIT_LIST_GROWTH = 1;
+// Spectators come and go all evening: the lists keep at most this many of
+// their portraits.
+const size_t MAX_SPECTATOR_PORTRAITS = 256;
 
 const char SOCKETS_FAILED[] = "Windows通信端口初始化失败。";
 const char CONNECTING[] = "正在连接游戏服务器......";
@@ -251,6 +254,21 @@ void CGameApp::LoadPortraits()
 {
     HICON fallback = ::LoadIconA(AfxGetInstanceHandle(), MAKEINTRESOURCEA(IDI_NO_PORTRAIT));
     ::LoadPortraits(m_records, GetPortraitFolder(), m_ilPortraits, m_ilSmallPortraits, fallback);
+    m_spectatorPortraits.clear();
+}
+
+int CGameApp::GetSpectatorPortrait(int portrait)
+{
+    auto known = m_spectatorPortraits.find(portrait);
+    if (known != m_spectatorPortraits.end())
+        return known->second;
+    if (m_spectatorPortraits.size() >= MAX_SPECTATOR_PORTRAITS)
+        return -1;
+    HICON fallback = ::LoadIconA(AfxGetInstanceHandle(), MAKEINTRESOURCEA(IDI_NO_PORTRAIT));
+    int image = ::AddPortrait(GetPortraitFolder(), portrait, m_ilPortraits, m_ilSmallPortraits, fallback);
+    if (image >= 0)
+        m_spectatorPortraits[portrait] = image;
+    return image;
 }
 
 CString CGameApp::GetWebRoot() const

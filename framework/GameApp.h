@@ -5,6 +5,8 @@
 #include "LobbyCommandLine.h"
 #include "TableRecords.h"
 
+#include <map>
+
 class CGameCommThread;
 class CGameConnection;
 class CGameNotifyHandler;
@@ -112,6 +114,10 @@ public:
     BOOL SetTableEntryData(const BYTE* data, int length);
     // Image i of both lists is the portrait of seat i.
     void LoadPortraits();
+    // The image of a spectator's portrait number in both lists, added after
+    // the seats' images the first time it is asked for and kept until the
+    // portraits load again; -1 when it cannot be held.
+    int GetSpectatorPortrait(int portrait);
     CImageList& GetPortraits() { return m_ilPortraits; }
     CImageList& GetSmallPortraits() { return m_ilSmallPortraits; }
     const CTableRecords& GetRecords() const { return m_records; }
@@ -201,6 +207,7 @@ private:
     CTableRecords m_records;
     CImageList m_ilPortraits;
     CImageList m_ilSmallPortraits;
+    std::map<int, int> m_spectatorPortraits;     // portrait number -> image
     CAppPaths m_paths;
     CGameCommThread* m_pCommThread = nullptr;
     HANDLE m_hCommThread = nullptr;     // our own handle of the thread, to wait on

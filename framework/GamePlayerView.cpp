@@ -165,9 +165,16 @@ LRESULT CGamePlayerView::OnGameRefresh(WPARAM, LPARAM)
     return 0;
 }
 
-int CGamePlayerView::PortraitIndex(const UserRecord& record) const
+int CGamePlayerView::PortraitIndex(const UserRecord& record)
 {
-    if (record.spectator || record.seat < 0 || record.seat >= TABLE_MAX_SEATED)
+    CGameApp* app = GetApp();
+    if (record.spectator)
+    {
+        int image = app ? app->GetSpectatorPortrait(record.portrait) : -1;
+        return image >= 0 ? image : I_IMAGENONE;
+    }
+    // Only the seats of the table data have an image of their own.
+    if (!app || record.seat < 0 || record.seat >= app->GetSeatedCount())
         return I_IMAGENONE;
     return record.seat;
 }

@@ -68,9 +68,10 @@ protected:
     int MenuUserRow() const;
     void SendToChatInput(LPCSTR text);
     void AskLobbyToShow(int userId);
-    // The image of a row's user: a seat's portrait for a seated player; none
-    // for a spectator, whose portrait the application does not hold.
-    int PortraitIndex(const UserRecord& record) const;
+    // The image of a row's user: a seat's portrait for a seated player, the
+    // spectator's own portrait (the application loads it on first use) for a
+    // spectator.
+    int PortraitIndex(const UserRecord& record);
     void FillScoreCells(int row, const UserRecord& record);
 
     int OnCreate(LPCREATESTRUCT lpcs);

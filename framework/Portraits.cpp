@@ -69,3 +69,19 @@ void LoadPortraits(const CTableRecords& records, LPCSTR portraitFolder, CImageLi
         PadTo(smallList, seat + 1);
     }
 }
+
+int AddPortrait(LPCSTR portraitFolder, int portrait, CImageList& largeList, CImageList& smallList, HICON fallback)
+{
+    int index = largeList.GetImageCount();
+    if (!largeList.m_hImageList || !smallList.m_hImageList || smallList.GetImageCount() != index)
+        return -1;
+    AddLargeImage(largeList, portraitFolder, portrait, fallback);
+    if (largeList.GetImageCount() != index + 1)
+    {
+        ImageList_SetImageCount(largeList, index);
+        return -1;
+    }
+    AddSmallImage(largeList, index, smallList);
+    PadTo(smallList, index + 1);
+    return index;
+}

@@ -9,3 +9,9 @@ class CTableRecords;
 // transparent, or the fallback icon when there is no such bitmap.
 void LoadPortraits(const CTableRecords& records, LPCSTR portraitFolder, CImageList& largeList,
                    CImageList& smallList, HICON fallback);
+
+// Appends one portrait, "<portrait>_0.bmp" of portraitFolder (or the
+// fallback icon), to both lists, which must hold as many images as each
+// other: the new image's index, the same in both, or -1 when it could not
+// be added.
+int AddPortrait(LPCSTR portraitFolder, int portrait, CImageList& largeList, CImageList& smallList, HICON fallback);

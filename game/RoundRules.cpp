@@ -8,11 +8,10 @@ TimeBarAction DecideTimeBarFull(const TimeBarState& state)
 {
     if (state.spectator || state.gameState != 1 || !state.ownBar || state.ownBoardOut)
         return TIMEBAR_IGNORE;
-    // A full-bar event that arrives after the bar was started again belongs
-    // to the bar before: acting on it would rise twice.
-    if (state.zoomRunning)
-        return TIMEBAR_IGNORE;
-    if (state.sinceRoundStart < TIMEBAR_GRACE_MS)
+    // A bar that has grown to its full size still counts as zooming: it is
+    // sent back first, and the event of its return decides. A bar that stood
+    // still here would stay so for the rest of the round.
+    if (state.zoomRunning || state.sinceRoundStart < TIMEBAR_GRACE_MS)
         return TIMEBAR_RESTART;
     if (state.danger)
         return TIMEBAR_PLAYER_OUT;
@@ -54,10 +53,12 @@ std::vector<CellPos> ListCellsToFrame(const int32_t window[BOARD_COLS][WINDOW_RO
 
 BOOL IsBoardOffset(int offset)
 {
-    const int lifted = START_OFFSET - offset;
     // The last grid row may reach the bottom window row, no further.
     const int mostRows = BOARD_ROWS - (BAND_BOTTOM - START_OFFSET) / CELL_SIZE;
-    return lifted >= 0 && lifted % CELL_SIZE == 0 && lifted / CELL_SIZE <= mostRows;
+    // Range first: the difference of a received value would overflow.
+    if (offset > START_OFFSET || offset < START_OFFSET - CELL_SIZE * mostRows)
+        return FALSE;
+    return (START_OFFSET - offset) % CELL_SIZE == 0;
 }
 
 namespace

@@ -15,7 +15,7 @@ struct TimeBarState
     BOOL spectator;
     int gameState;
     BOOL ownBar;            // the event comes from the bar that stands now
-    BOOL zoomRunning;       // the bar is already growing again
+    BOOL zoomRunning;       // the bar stands zoomed: its full size, not yet sent back
     BOOL ownBoardOut;
     DWORD sinceRoundStart;  // ms
     BOOL danger;
@@ -26,7 +26,7 @@ struct TimeBarState
 enum TimeBarAction
 {
     TIMEBAR_IGNORE,             // nothing happens
-    TIMEBAR_RESTART,            // the bar starts again, no rise
+    TIMEBAR_RESTART,            // the bar goes back and starts again, no rise
     TIMEBAR_PLAYER_OUT,         // the player is out; the bar stays
     TIMEBAR_RISE_AND_RESTART,
 };

@@ -2,8 +2,6 @@
 #include <afxtempl.h>
 #include <WispUI.h>
 
-#include "GameState.h"
-
 #include "BoardChange.h"
 #include "CellPos.h"
 #include "DigitDisplay.h"
@@ -347,8 +345,8 @@ private:
     BOOL m_bCyclonePending = FALSE;
     BOOL m_bDanger = FALSE;
     BOOL m_bOwnBoardOut = FALSE;
-    BOOL m_bRisePending = FALSE;
-    BOOL m_bCycloneStarted = FALSE;     // the destruction began: a late flip does not start it again        // a full bar came while tiles fell or a pair was pending
+    BOOL m_bRisePending = FALSE;        // a full bar came while tiles fell or a pair was pending
+    BOOL m_bCycloneStarted = FALSE;     // the destruction began: a late flip does not start it again
 
     CellPos m_reverseCell;
     int m_nRevealFlips = 0;

@@ -173,24 +173,26 @@ void CTileGameEngine::InitRoundDialog(HWND dialog, int templateId)
 {
     if (!m_pFactory)
         return;
+    // The handles and buttons come first: the window effect paints the
+    // dialog as soon as it has its background, while it is being created.
     if (templateId == IDD_START_DIALOG)
     {
-        m_pStartEffect = AttachDialogLook(dialog, "data\\startdlg.png", FALSE);
+        m_hStartDlg = dialog;
         if (!m_pStartButton)
             m_pStartButton = CreateButtonSprite("data\\start.png", &CTileGameEngine::OnStartButton);
+        m_pStartEffect = AttachDialogLook(dialog, "data\\startdlg.png", FALSE);
     }
     else if (templateId == IDD_ADD_ROW_DIALOG)
     {
-        m_pAddRowEffect = AttachDialogLook(dialog, "data\\addrowdlg.PNG", FALSE);
+        m_hAddRowDlg = dialog;
         if (!m_pAddRowButton)
             m_pAddRowButton = CreateButtonSprite("data\\addrow.png", &CTileGameEngine::OnAddRowButton);
+        m_pAddRowEffect = AttachDialogLook(dialog, "data\\addrowdlg.PNG", FALSE);
     }
     else if (templateId == IDD_RESULT_DIALOG)
     {
         CResultPanel& panel = CResultPanel::Instance();
-        char background[32];
-        wsprintfA(background, "data\\resultdlg%d.png", panel.m_nBackground);
-        panel.m_pEffect = AttachDialogLook(dialog, background, TRUE);
+        panel.m_hDialog = dialog;
         if (!panel.m_pMedalImage)
             panel.m_pMedalImage = LoadImage("data\\order.png");
         if (panel.m_pContinue)
@@ -199,6 +201,9 @@ void CTileGameEngine::InitRoundDialog(HWND dialog, int templateId)
             m_pFactory->ReleaseObject(panel.m_pExit);
         panel.m_pContinue = CreateButtonSprite("data\\close.png", &CTileGameEngine::OnContinueButton);
         panel.m_pExit = CreateButtonSprite("data\\exit.png", &CTileGameEngine::OnExitButton);
+        char background[32];
+        wsprintfA(background, "data\\resultdlg%d.png", panel.m_nBackground);
+        panel.m_pEffect = AttachDialogLook(dialog, background, TRUE);
     }
 }
 

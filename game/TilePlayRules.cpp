@@ -109,14 +109,15 @@ CellPos FindTopTile(const CTileBoard& board)
 
 int ProgressDigits(int value)
 {
-    const int left = PROGRESS_TARGET - value;
+    // Wide enough for any received progress.
+    const long long left = static_cast<long long>(PROGRESS_TARGET) - value;
     // At or past the target the countdown shows zero.
     if (left <= 0)
         return 0;
-    int steps = left / 30;
+    long long steps = left / 30;
     if (left % 30 != 0)
         ++steps;
-    return steps;
+    return static_cast<int>(steps);
 }
 
 float PingPong(float from, float to, unsigned start, unsigned half, unsigned divisor, unsigned now)

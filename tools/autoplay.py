@@ -26,7 +26,7 @@ become known together (union-find). A tile that was never shown is known
 from the first update that shows it.
 
 Clicks are mouse messages that the test lobby posts to the client's windows
-(its "click" command), so nothing depends on the pointer or the focus of the
+(its "clickat" command), so nothing depends on the pointer or the focus of the
 shared display.
 """
 
@@ -381,8 +381,8 @@ class Clicker:
             return event
 
     def click(self, size: tuple[int, int], point: tuple[int, int], timeout: float = 10.0) -> bool:
-        event = self._ask('click %d %d %d %d %d' % (self.pid or 0, size[0], size[1], point[0], point[1]),
-                          'clicked', timeout)
+        event = self._ask('clickat %d %d %d %d %d' % (self.pid or 0, size[0], size[1], point[0], point[1]),
+                          'clickedat', timeout)
         return event.values.get('ok') == '1'
 
     def post(self, size: tuple[int, int], message: int, wparam: int, lparam: int = 0,

@@ -171,7 +171,7 @@ def measure_latency(args, pairs: int = 5) -> list[float]:
                 watcher.lobby.wait('watching', lambda e: not getattr(e, 'taken', False)).taken = True
             for cell in pair:
                 player.clicker.click(ap.BOARD_WINDOW, ap.cell_point(*cell))
-            clicked = [e for e in clients[2].lobby.events if e.kind == 'clicked'][-1]
+            clicked = [e for e in clients[2].lobby.events if e.kind == 'clickedat'][-1]
             with watcher.lobby.guard:
                 changed = watcher.lobby.wait('changed', lambda e: not getattr(e, 'taken', False), timeout=10)
                 changed.taken = True

@@ -56,6 +56,8 @@ NOTICES: dict[int, tuple[int, list[bytes]]] = {
     12: (200, [b"<notify>held notice"]),
     13: (200, [b"<notify>held notice"]),
     14: (200, [b"<notify>counted by one test"]),
+    # The room's notice of the frame start-ups (framework/tests/frame_startups.py).
+    15: (200, [b"<notify>Frame room notice"]),
 }
 
 _lock = threading.Lock()

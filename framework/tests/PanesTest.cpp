@@ -8,9 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <vector>
 
 bool SameRect(const RECT& a, const RECT& b)
 {
@@ -122,6 +124,56 @@ TEST_F(PanesTest, ShowPaneHidesAndShowsItsArgument)
     m_pFrame->m_pForm->ShowPane(other, SW_SHOW);
     EXPECT_TRUE(::GetWindowLongA(other->m_hWnd, GWL_STYLE) & WS_VISIBLE);
     EXPECT_EQ(&m_app, m_pFrame->m_pForm->GetApp());
+}
+
+std::string g_sheenJournal;
+std::vector<std::string> SheenJournalLines()
+{
+    std::vector<std::string> lines;
+    std::ifstream journal(g_sheenJournal);
+    for (std::string line; std::getline(journal, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// What the skin library's journal held when the pane was told it hides.
+WNDPROC g_paneProc = nullptr;
+std::vector<std::string> g_journalAtHide;
+int g_hides = 0;
+LRESULT CALLBACK RecordJournalAtHide(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_SHOWWINDOW && !wParam)
+    {
+        ++g_hides;
+        g_journalAtHide = SheenJournalLines();
+    }
+    return ::CallWindowProcA(g_paneProc, window, message, wParam, lParam);
+}
+
+TEST_F(PanesTest, ShowPaneTellsTheSkinLibraryBeforeAHideOnly)
+{
+    char temp[MAX_PATH];
+    ::GetTempPathA(sizeof(temp), temp);
+    g_sheenJournal = std::string(temp) + "panes_sheen_" + std::to_string(::GetCurrentProcessId()) + ".log";
+    ::DeleteFileA(g_sheenJournal.c_str());
+    ::SetEnvironmentVariableA("RUVO_SHEEN_JOURNAL", g_sheenJournal.c_str());
+    CWnd* other = m_pFrame->m_pTable;
+    g_paneProc = reinterpret_cast<WNDPROC>(
+        ::SetWindowLongPtrA(other->m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(RecordJournalAtHide)));
+    g_hides = 0;
+    m_pFrame->m_pForm->ShowPane(other, SW_SHOW);
+    m_pFrame->m_pForm->ShowPane(other, SW_HIDE);
+    m_pFrame->m_pForm->ShowPane(other, SW_SHOW);
+    ::SetWindowLongPtrA(other->m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_paneProc));
+    ::SetEnvironmentVariableA("RUVO_SHEEN_JOURNAL", nullptr);
+
+    char expected[64];
+    std::snprintf(expected, sizeof(expected), "#39 SheenBeforeHide(0x%lX) = 1",
+                  static_cast<unsigned long>(reinterpret_cast<UINT_PTR>(other->m_hWnd)));
+    EXPECT_EQ(1, g_hides);
+    EXPECT_EQ(std::vector<std::string>{expected}, g_journalAtHide) << "told before the pane hid";
+    EXPECT_EQ(std::vector<std::string>{expected}, SheenJournalLines()) << "showing tells nothing";
+    ::DeleteFileA(g_sheenJournal.c_str());
 }
 
 TEST_F(PanesTest, FormPaneHasNoScrollBarsAndTheFramesId)
@@ -652,8 +704,86 @@ TEST_F(PanesTest, PlayerListRebuiltWithAFreeSeatInBothColumnOrders)
         EXPECT_EQ(2, item.iImage);
         item.iItem = 2;
         view->GetList().GetItem(&item);
-        EXPECT_EQ(I_IMAGENONE, item.iImage);
+        EXPECT_EQ(3, item.iImage) << "the spectator's own portrait, after the three seats'";
     }
+}
+
+TEST_F(PanesTest, SpectatorsShowTheirOwnPortraits)
+{
+    // A lobby folder whose portrait folder holds the bitmaps of portraits 11
+    // (alice, seated), 44 and 66 (spectators); 33 (carol) and 77 have none.
+    char temp[MAX_PATH];
+    ::GetTempPathA(sizeof(temp), temp);
+    std::string lobby = std::string(temp) + "panes_portraits_" + std::to_string(::GetCurrentProcessId()) + "\\";
+    std::string portraits = lobby + "Share\\Image\\portrait\\";
+    for (const std::string& folder : {lobby, lobby + "Share", lobby + "Share\\Image", portraits})
+        ::CreateDirectoryA(folder.c_str(), nullptr);
+    std::ofstream(lobby + "vemo.ini") << "[SYSTEM]\r\nExePath=" << lobby << "Plaza.exe\r\n";
+    const struct
+    {
+        int portrait;
+        COLORREF colour;
+    } files[] = {{11, RGB(255, 0, 0)}, {44, RGB(0, 0, 255)}, {66, RGB(0, 128, 0)}};
+    for (const auto& file : files)
+        std::ofstream(portraits + std::to_string(file.portrait) + "_0.bmp", std::ios::binary)
+            << SolidBitmap(32, 32, file.colour);
+    m_app.GetPaths().SetSystemFolderForTest(lobby.c_str());
+    UserRecord dave = MakeUser(44, "dave", "dd", 2, TRUE);
+    UserRecord noPortrait = MakeUser(77, "gina", "", 0, TRUE);
+    SetTable(0, {MakeUser(11, "alice", "ali", 0, FALSE), MakeUser(0, "", "", 1, FALSE),
+                 MakeUser(33, "carol", "", 2, FALSE)},
+             {dave, noPortrait});
+
+    CTestPlayerView* view = m_pFrame->m_pPlayers;
+    for (int refresh = 0; refresh < 2; ++refresh)
+    {
+        view->SendMessage(WM_GAME_REFRESH);
+        ASSERT_EQ(4, view->GetList().GetItemCount());
+        EXPECT_EQ(0, RowImage(view, 0));
+        EXPECT_EQ(2, RowImage(view, 1));
+        EXPECT_EQ(3, RowImage(view, 2)) << "refresh " << refresh << ": dave after the three seats";
+        EXPECT_EQ(4, RowImage(view, 3)) << "refresh " << refresh << ": a portrait without a file";
+        EXPECT_EQ(5, m_app.GetPortraits().GetImageCount()) << "refresh " << refresh << ": loaded once";
+    }
+    EXPECT_EQ(RGB(255, 0, 0), ImageCentre(m_app.GetPortraits(), 0));
+    EXPECT_EQ(RGB(0, 0, 255), ImageCentre(m_app.GetPortraits(), 3));
+    EXPECT_EQ(RGB(0, 0, 255), ImageCentre(m_app.GetSmallPortraits(), 3)) << "the small list keeps step";
+    EXPECT_EQ(ImageCentre(m_app.GetPortraits(), 2), ImageCentre(m_app.GetPortraits(), 4)) << "the fallback";
+
+    // Spectators who join later: one with dave's portrait shares its image,
+    // another brings a new one.
+    UserRecord eve = MakeUser(55, "eve", "", 0, TRUE);
+    eve.portrait = 44;
+    UserRecord frank = MakeUser(66, "frank", "", 0, TRUE);
+    view->AddPlayer(eve);
+    view->AddPlayer(frank);
+    ASSERT_EQ(6, view->GetList().GetItemCount());
+    EXPECT_EQ(3, RowImage(view, 4));
+    EXPECT_EQ(5, RowImage(view, 5));
+    EXPECT_EQ(RGB(0, 128, 0), ImageCentre(m_app.GetPortraits(), 5));
+    EXPECT_EQ(m_app.GetPortraits().GetImageCount(), m_app.GetSmallPortraits().GetImageCount());
+
+    // New table data loads the seats again and forgets the spectators' images.
+    SetTable(0, {MakeUser(11, "alice", "ali", 0, FALSE), MakeUser(0, "", "", 1, FALSE),
+                 MakeUser(33, "carol", "", 2, FALSE)},
+             {frank});
+    view->SendMessage(WM_GAME_REFRESH);
+    int frankRow = view->GetList().FindItemByData(66);
+    ASSERT_EQ(2, frankRow);
+    EXPECT_EQ(3, RowImage(view, frankRow));
+    EXPECT_EQ(RGB(0, 128, 0), ImageCentre(m_app.GetPortraits(), 3));
+
+    // The context menu's portrait is the spectator's own.
+    view->GetList().SetItemState(frankRow, LVIS_SELECTED, LVIS_SELECTED);
+    view->SendMessage(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(view->GetList().m_hWnd), MAKELPARAM(-1, -1));
+    EXPECT_EQ(66, view->GetMenuUser());
+    EXPECT_EQ(RGB(0, 128, 0), view->m_shownPortrait);
+
+    for (const auto& file : files)
+        ::DeleteFileA((portraits + std::to_string(file.portrait) + "_0.bmp").c_str());
+    ::DeleteFileA((lobby + "vemo.ini").c_str());
+    for (const std::string& folder : {portraits, lobby + "Share\\Image", lobby + "Share", lobby})
+        ::RemoveDirectoryA(folder.c_str());
 }
 
 TEST_F(PanesTest, PlayerScoresAndResultsGoToTheUsersRows)

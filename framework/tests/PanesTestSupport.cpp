@@ -45,6 +45,16 @@ LRESULT CTestPlayerView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     if (message != WM_TEST_READ_MENU)
         return CGamePlayerView::WindowProc(message, wParam, lParam);
     m_shownMenu.clear();
+    m_shownPortrait = CLR_NONE;
+    MENUITEMINFOA first = {};
+    first.cbSize = sizeof(first);
+    first.fMask = MIIM_DATA;
+    if (::GetMenuItemInfoA(m_hShownMenu, 0, TRUE, &first) && first.dwItemData)
+    {
+        const IconMenuItem* item = reinterpret_cast<const IconMenuItem*>(first.dwItemData);
+        if (item->m_pImageList && item->m_nImageIndex >= 0)
+            m_shownPortrait = ImageCentre(*item->m_pImageList, item->m_nImageIndex);
+    }
     int count = ::GetMenuItemCount(m_hShownMenu);
     for (int i = 0; i < count; ++i)
     {
@@ -188,4 +198,32 @@ std::string SolidBitmap(int width, int height, COLORREF colour)
     for (int y = 0; y < height; ++y)
         bytes += row;
     return bytes;
+}
+
+int RowImage(CGamePlayerView* view, int row)
+{
+    LVITEMA item = {};
+    item.mask = LVIF_IMAGE;
+    item.iItem = row;
+    view->GetList().GetItem(&item);
+    return item.iImage;
+}
+
+COLORREF ImageCentre(CImageList& list, int image)
+{
+    int cx = 0, cy = 0;
+    ImageList_GetIconSize(list, &cx, &cy);
+    HDC screen = ::GetDC(nullptr);
+    HDC dc = ::CreateCompatibleDC(screen);
+    HBITMAP bitmap = ::CreateCompatibleBitmap(screen, cx, cy);
+    HGDIOBJ old = ::SelectObject(dc, bitmap);
+    RECT all = {0, 0, cx, cy};
+    ::FillRect(dc, &all, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
+    ImageList_Draw(list, image, dc, 0, 0, ILD_NORMAL);
+    COLORREF pixel = ::GetPixel(dc, cx / 2, cy / 2);
+    ::SelectObject(dc, old);
+    ::DeleteObject(bitmap);
+    ::DeleteDC(dc);
+    ::ReleaseDC(nullptr, screen);
+    return pixel;
 }

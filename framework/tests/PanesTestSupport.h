@@ -82,6 +82,8 @@ public:
     };
     std::vector<MenuItem> m_shownMenu;
     int m_nMenusShown = 0;
+    // The centre pixel of the first item's picture, CLR_NONE without one.
+    COLORREF m_shownPortrait = CLR_NONE;
 
 protected:
     void OnContextMenuBuilt(CIconMenu* menu, int row) override;
@@ -149,3 +151,9 @@ void PumpPending();
 
 // A 24-bit bitmap file of one colour.
 std::string SolidBitmap(int width, int height, COLORREF colour);
+
+// The image index of a row of the player list.
+int RowImage(CGamePlayerView* view, int row);
+
+// The centre pixel of an image of a list, drawn on white.
+COLORREF ImageCentre(CImageList& list, int image);

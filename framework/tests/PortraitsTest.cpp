@@ -173,4 +173,26 @@ TEST_F(PortraitsTest, SeatsKeepTheirIndexesWithoutAFallback)
     EXPECT_EQ(RED, DrawnPixel(m_large, 32, 0, 16, 16));
     EXPECT_NE(RED, DrawnPixel(m_large, 32, 1, 16, 16));
 }
+
+TEST_F(PortraitsTest, AnAddedPortraitFollowsTheSeatsInBothLists)
+{
+    LoadPortraits(TwoPlayers(), m_folder.c_str(), m_large, m_small, m_fallback);
+    EXPECT_EQ(2, AddPortrait(m_folder.c_str(), 3, m_large, m_small, m_fallback));
+    EXPECT_EQ(3, AddPortrait(m_folder.c_str(), 42, m_large, m_small, m_fallback)) << "no file: the fallback";
+    ASSERT_EQ(4, m_large.GetImageCount());
+    ASSERT_EQ(4, m_small.GetImageCount());
+    EXPECT_EQ(RED, DrawnPixel(m_large, 32, 2, 16, 16));
+    EXPECT_EQ(RED, DrawnPixel(m_small, 16, 2, 8, 8));
+    EXPECT_EQ(GREEN, DrawnPixel(m_large, 32, 3, 16, 16));
+    EXPECT_EQ(GREEN, DrawnPixel(m_small, 16, 3, 8, 8));
+
+    // Lists out of step, or a portrait that gives no image, add nothing.
+    m_small.Remove(3);
+    EXPECT_EQ(-1, AddPortrait(m_folder.c_str(), 3, m_large, m_small, m_fallback));
+    EXPECT_EQ(4, m_large.GetImageCount());
+    m_large.Remove(3);
+    EXPECT_EQ(-1, AddPortrait(m_folder.c_str(), 42, m_large, m_small, nullptr));
+    EXPECT_EQ(3, m_large.GetImageCount());
+    EXPECT_EQ(3, m_small.GetImageCount());
+}
 }

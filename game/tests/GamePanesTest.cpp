@@ -14,12 +14,14 @@
 #include "SettingsDlg.h"
 #include "TableView.h"
 #include "TileGameTargets.h"
+#include "UrlLauncher.h"
 #include "UserInfoDlg.h"
 
 #include <Sheen.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <mutex>
 #include <string>
 
 namespace
@@ -481,4 +483,37 @@ TEST_F(GamePanesTest, APortraitFileIsShownAndAMissingOneFallsBackToTheIcon)
     m_pFrame->ShowUserInfo(&user);
     EXPECT_FALSE(popup->HasPortraitFile()) << "no 8_0.bmp";
     EXPECT_EQ(1, popup->GetPortraitList().GetImageCount()) << "the icon alone";
+}
+
+// ---- The strip's commands ----
+
+namespace
+{
+// Written by the browser's launch thread.
+std::mutex g_openedLock;
+std::string g_opened;
+
+void RecordOpened(const char* quotedArgument)
+{
+    std::lock_guard<std::mutex> lock(g_openedLock);
+    g_opened = quotedArgument ? quotedArgument : "";
+}
+
+std::string Opened()
+{
+    std::lock_guard<std::mutex> lock(g_openedLock);
+    return g_opened;
+}
+}
+
+TEST_F(GamePanesTest, TheRulesButtonOpensTheGamesRulesPage)
+{
+    RecordOpened("");
+    SetUrlOpener(RecordOpened);
+    ::WritePrivateProfileStringA("WEB", "WebRoot", "http://rules.example/", Ini().c_str());
+    ::SendMessageA(m_pFrame->GetOperate()->GetButton(0).GetSafeHwnd(), BM_CLICK, 0, 0);
+    EXPECT_TRUE(PumpFor([] { return !Opened().empty(); }, 10000));
+    EXPECT_EQ("\"http://rules.example/rules/Ruvo.html\"", Opened());
+    PumpFor([] { return false; }, 200);     // the browser thread's done message
+    SetUrlOpener(nullptr);
 }

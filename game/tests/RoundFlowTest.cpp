@@ -192,21 +192,32 @@ TEST_F(RoundFlowTest, BarFullInTheFirstFiveSecondsStartsAgainWithoutARise)
     EXPECT_EQ(0, Engine()->GetAddRowCount());
 }
 
-TEST_F(RoundFlowTest, BarEventWhileItsZoomRunsAgainIsIgnored)
+TEST_F(RoundFlowTest, BarAtItsFullSizeGoesBackBeforeItActs)
 {
-    StartBoard(START_OFFSET, KindsEverywhere);
+    StartBoard(BAND_TOP + 58, KindsEverywhere);
     CFakeAnimation* bar = Fake(Engine()->GetTimeBar());
     bar->running |= ANIM_RUNNING_ZOOM;
     FakeUI().Raise(bar, EVENT_ZOOMEND);
-    EXPECT_EQ(1, bar->zoomStarts);
+    EXPECT_EQ(2, bar->zoomStarts) << "sent back and started again";
     EXPECT_FALSE(Engine()->IsRising());
+    // The event of its return: a rise.
     FinishBar(Engine());
     EXPECT_TRUE(Engine()->IsRising());
-    EXPECT_EQ(2, bar->zoomStarts);
+    EXPECT_EQ(3, bar->zoomStarts);
     EXPECT_EQ(1, Engine()->GetAddRowCount());
     EXPECT_EQ(SOUND_ADDROW, Host().sounds.back());
-    EXPECT_EQ(START_OFFSET - 58, Fake(Engine()->GetOwnBoardAnimation())->moveTarget.y);
+    EXPECT_EQ(BAND_TOP, Fake(Engine()->GetOwnBoardAnimation())->moveTarget.y);
     EXPECT_EQ(5, Fake(Engine()->GetOwnBoardAnimation())->moveSteps);
+    FakeUI().FinishMove(Engine()->GetOwnBoardAnimation());
+    ASSERT_TRUE(Engine()->IsDanger());
+
+    // In danger, the zoomed bar goes back too; its return puts the player out.
+    bar = Fake(Engine()->GetTimeBar());
+    bar->running |= ANIM_RUNNING_ZOOM;
+    FakeUI().Raise(bar, EVENT_ZOOMEND);
+    EXPECT_EQ(0, Host().playerOut);
+    FinishBar(Engine());
+    EXPECT_EQ(1, Host().playerOut);
 }
 
 TEST_F(RoundFlowTest, BarFullInDangerPutsThePlayerOut)
@@ -499,6 +510,35 @@ TEST_F(RoundFlowTest, PopupsArePlacedFromTheBoardWindow)
     GetWindowRect(result, &rect);
     EXPECT_EQ(438, rect.right - rect.left);
     EXPECT_EQ(324, rect.bottom - rect.top);
+}
+
+TEST_F(RoundFlowTest, AddRowPopupHidesWhenALayoutPutsItBelowThePane)
+{
+    // A pane 500 high: the board window sits 104 above it, the popup's top
+    // at 547 is below the pane's bottom.
+    MoveWindow(m_a.pane, 0, 0, 900, 500, FALSE);
+    Engine()->PlaceBoardWindow(900, 500, FALSE);
+    Engine()->LayoutPopups();
+    RECT board = {};
+    GetWindowRect(Engine()->GetBoardWindow(), &board);
+    RECT pane = {};
+    GetWindowRect(m_a.pane, &pane);
+    const int lift = GetSystemMetrics(SM_CYSCREEN) <= 600 ? 30 : 0;
+    const int top = board.top + 651 - lift;
+    ASSERT_GT(top, pane.bottom);
+    EXPECT_FALSE(IsWindowVisible(Engine()->GetAddRowDialog()));
+    RECT rect = {};
+    GetWindowRect(Engine()->GetAddRowDialog(), &rect);
+    EXPECT_EQ(top, rect.top) << "moved all the same";
+    // Back in a pane it fits in.
+    MoveWindow(m_a.pane, 0, 0, 900, 750, FALSE);
+    Engine()->PlaceBoardWindow(900, 750, FALSE);
+    Engine()->LayoutPopups();
+    EXPECT_TRUE(IsWindowVisible(Engine()->GetAddRowDialog()));
+    GetWindowRect(Engine()->GetBoardWindow(), &board);
+    GetWindowRect(Engine()->GetStartDialog(), &rect);
+    EXPECT_EQ(board.left + 364, rect.left);
+    EXPECT_EQ(board.top + 309, rect.top);
 }
 
 TEST_F(RoundFlowTest, ButtonsAreThreeFrameSpritesThatClick)

@@ -1,4 +1,5 @@
 #include "RoundRules.h"
+#include "TilePlayRules.h"
 
 #include <gtest/gtest.h>
 
@@ -31,8 +32,9 @@ const BarCase BAR_CASES[] = {
     {"before the first round", [](TimeBarState& s) { s.gameState = 0; }, TIMEBAR_IGNORE},
     {"after the round", [](TimeBarState& s) { s.gameState = 2; }, TIMEBAR_IGNORE},
     {"a bar that was replaced", [](TimeBarState& s) { s.ownBar = FALSE; }, TIMEBAR_IGNORE},
-    {"the zoom already runs again", [](TimeBarState& s) { s.zoomRunning = TRUE; }, TIMEBAR_IGNORE},
-    {"the zoom runs again in danger", [](TimeBarState& s) { s.zoomRunning = TRUE; s.danger = TRUE; }, TIMEBAR_IGNORE},
+    {"still zoomed", [](TimeBarState& s) { s.zoomRunning = TRUE; }, TIMEBAR_RESTART},
+    {"still zoomed in danger", [](TimeBarState& s) { s.zoomRunning = TRUE; s.danger = TRUE; }, TIMEBAR_RESTART},
+    {"still zoomed during a reveal", [](TimeBarState& s) { s.zoomRunning = TRUE; s.revealActive = TRUE; }, TIMEBAR_RESTART},
     {"own board out", [](TimeBarState& s) { s.ownBoardOut = TRUE; s.danger = TRUE; }, TIMEBAR_IGNORE},
     {"at 0 ms", [](TimeBarState& s) { s.sinceRoundStart = 0; }, TIMEBAR_RESTART},
     {"at 4999 ms", [](TimeBarState& s) { s.sinceRoundStart = 4999; }, TIMEBAR_RESTART},
@@ -52,6 +54,19 @@ TEST(RoundRulesTest, FullTimeBarDecisionTable)
         c.edit(state);
         EXPECT_EQ(c.action, DecideTimeBarFull(state)) << c.name;
     }
+}
+
+TEST(RoundRulesTest, CountdownOfEveryReceivedProgress)
+{
+    struct Case
+    {
+        int value;
+        int countdown;
+    } cases[] = {{0, 100},    {1, 100},   {29, 100},  {30, 99},   {2970, 1},         {2990, 1},
+                 {3000, 0},   {3001, 0},  {3029, 0},  {3030, 0},  {2147483647, 0},   {-30, 101},
+                 {-2147483647 - 1, 71582889}};
+    for (const Case& c : cases)
+        EXPECT_EQ(c.countdown, ProgressDigits(c.value)) << c.value;
 }
 
 TEST(RoundRulesTest, ResultsSortByPlaceForEveryPermutation)
@@ -118,7 +133,7 @@ TEST(RoundRulesTest, BoardOffsetsAreWholeRowsAbove388)
         int offset;
         BOOL valid;
     } cases[] = {{388, TRUE}, {330, TRUE}, {388 - 58 * 26, TRUE}, {388 - 58 * 27, FALSE}, {446, FALSE},
-                 {0, FALSE},  {387, FALSE}, {389, FALSE}, {214 + 1, FALSE}, {-2147483647 - 1, FALSE}};
+                 {0, FALSE},  {387, FALSE}, {389, FALSE}, {214 + 1, FALSE}, {-2147483647 - 1, FALSE}, {2147483647, FALSE}};
     for (const Case& c : cases)
         EXPECT_EQ(c.valid, IsBoardOffset(c.offset)) << c.offset;
 }

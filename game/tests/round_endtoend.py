@@ -194,7 +194,7 @@ def player_quits_mid_round(run: pr.TableRun) -> None:
     quitter.lobby.command('post %d 0 0' % WM_CLOSE)
     # The quit question is the game's timed dialog.
     quitter.lobby.wait('dialog', timeout=20)
-    quitter.lobby.command('answer ok')
+    quitter.lobby.command('press ok')
     wait_exit(quitter)
     check(any(line.startswith('sent ') and ' %d ' % GM_PLAYER_LEFT in line for line in run.table.log),
           'the others were told the player left')

@@ -39,11 +39,6 @@ BOOL CTestDesktop::Enter()
     std::snprintf(g_name, sizeof(g_name), "RuvoTest-%lu-%lu", GetCurrentProcessId(), GetTickCount());
     char size[32];
     std::snprintf(size, sizeof(size), "%dx%d", GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
-    // A test of a given screen size runs on its own display of that size
-    // and names the size here.
-    char wanted[32] = "";
-    if (GetEnvironmentVariableA("RUVO_TEST_SCREEN", wanted, sizeof(wanted)) > 0 && wanted[0])
-        std::snprintf(size, sizeof(size), "%s", wanted);
     RegSetKeyValueA(HKEY_CURRENT_USER, DESKTOP_SIZES_KEY, g_name, REG_SZ, size, static_cast<DWORD>(sizeof(size)));
     g_desktop = CreateDesktopA(g_name, nullptr, nullptr, 0, GENERIC_ALL, nullptr);
     if (!g_desktop || !PutThreadOnDesktop())

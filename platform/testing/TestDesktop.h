@@ -9,8 +9,6 @@
 // foreground from another's in the middle of a click. Wine shows a desktop
 // whose size is set under Software\Wine\Explorer\Desktops as a window of its
 // own, with its own focus; Windows keeps such a desktop off the screen.
-// RUVO_TEST_SCREEN ("1024x768") gives the desktop that size instead of the
-// screen's.
 class CTestDesktop
 {
 public:

@@ -221,10 +221,19 @@ void CLobbyWatcher::ForgetGoneWindows()
 
 BOOL CLobbyWatcher::PressMessageBoxButton(int id)
 {
+    return PressButton(KIND_MESSAGE_BOX, id);
+}
+
+BOOL CLobbyWatcher::PressDialogButton(int id)
+{
+    return PressButton(KIND_TIMED, id);
+}
+
+BOOL CLobbyWatcher::PressButton(Kind kind, int id)
+{
     for (const auto& entry : m_windows)
     {
-        // A timed dialog's buttons are answered like a message box's.
-        if (entry.second.kind == KIND_WAIT || !IsWindow(entry.first) || !GetDlgItem(entry.first, id))
+        if (entry.second.kind != kind || !IsWindow(entry.first) || !GetDlgItem(entry.first, id))
             continue;
         PostMessageA(entry.first, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
                      reinterpret_cast<LPARAM>(GetDlgItem(entry.first, id)));
@@ -305,4 +314,39 @@ void CLobbyWatcher::EndClients()
         TerminateProcess(client.process, 99);
         LobbyLog("ended pid=%lu", client.pid);
     }
+}
+
+namespace
+{
+struct ControlSearch
+{
+    const CLobbyWatcher* watcher;
+    int id;
+    HWND control;
+};
+}
+
+BOOL CALLBACK CLobbyWatcher::FindControl(HWND window, LPARAM lParam)
+{
+    ControlSearch* found = reinterpret_cast<ControlSearch*>(lParam);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    if (!IsWindowVisible(window) || !found->watcher->IsClient(pid))
+        return TRUE;
+    HWND control = GetDlgItem(window, found->id);
+    if (!control || !IsWindowVisible(control))
+        return TRUE;
+    found->control = control;
+    return FALSE;
+}
+
+BOOL CLobbyWatcher::ClickControl(int id)
+{
+    ControlSearch search = {this, id, nullptr};
+    EnumWindows(FindControl, reinterpret_cast<LPARAM>(&search));
+    if (!search.control)
+        return FALSE;
+    SendMessageA(search.control, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
+    SendMessageA(search.control, WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
+    return TRUE;
 }

@@ -17,9 +17,13 @@ public:
     void AddProcess(DWORD pid, HANDLE process);
     // Looks at the processes and windows once and logs what changed.
     void Poll();
-    // Presses button id of a client's message box or timed dialog; FALSE when
-    // there is none.
+    // Presses button id of a client's message box; FALSE when there is none.
     BOOL PressMessageBoxButton(int id);
+    // Presses button id of a client's timed dialog; FALSE when there is none.
+    BOOL PressDialogButton(int id);
+    // Clicks (button down and up at its corner) the visible control id of a
+    // client's visible top-level window; FALSE when there is none.
+    BOOL ClickControl(int id);
     // Ends every client still running.
     void EndClients();
     // The first visible window (top-level or child) of client pid, or of any
@@ -52,6 +56,7 @@ private:
         ULONGLONG created;      // FILETIME ticks, 0 when unknown
     };
 
+    BOOL PressButton(Kind kind, int id);
     bool IsClient(DWORD pid) const;
     const Client* FindClient(DWORD pid) const;
     // Whether pid is a child that client started, and not a process that
@@ -63,6 +68,7 @@ private:
     void Look(HWND window, DWORD pid);
     void ForgetGoneWindows();
     static BOOL CALLBACK EachWindow(HWND window, LPARAM self);
+    static BOOL CALLBACK FindControl(HWND window, LPARAM search);
 
     std::vector<Client> m_clients;
     std::map<HWND, Watched> m_windows;

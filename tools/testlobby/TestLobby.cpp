@@ -10,15 +10,15 @@
 //   testlobby.exe --log FILE --client PATH     driven over standard input:
 //       start HEX            starts the client with the bytes of HEX as its
 //                            whole command line, on this desktop
-//       send TYPE HEX        WM_COPYDATA of TYPE with the bytes of HEX to the
-//                            game window that registered last
+//       send TYPE HEX [FROM] WM_COPYDATA of TYPE with the bytes of HEX to the
+//                            game window that registered last; FROM (decimal)
+//                            names another sending window than the lobby's
 //       post MSG WPARAM LPARAM   posts a message to that window (decimal)
 //       answer yes|no|ok|cancel  presses that button of a client's message box
-//                            or timed dialog
 //       signal NAME          sets the named event NAME
 //       find PID W H         names the first visible window of client PID (0:
 //                            any client) whose client area is W x H
-//       click PID W H X Y    posts a left click at client point (X, Y) to that
+//       clickat PID W H X Y  posts a left click at client point (X, Y) to that
 //                            window (move, button down, button up), as the
 //                            mouse would send it; nothing else is touched
 //       postto PID W H MSG WPARAM LPARAM   posts a message (decimal) to that
@@ -36,6 +36,11 @@
 //                            that window to change; the click and watch lines
 //                            carry tick=, the system's millisecond clock
 //                            (timeGetTime), which every process shares
+//       press ok|cancel      presses that button of a client's timed dialog
+//       click ID             clicks control ID of a client's visible window
+//       signal NAME          sets the named event NAME
+//       vanish               destroys the lobby's window (the lobby keeps
+//                            watching with a new one), then logs "vanished"
 //       poll                 looks at the clients' windows at once, then logs "polled"
 //       quit                 ends the clients still running, then itself
 //   testlobby.exe            (without those arguments, as the client starts
@@ -74,6 +79,7 @@ struct Lobby
     std::string desktop;
     HWND gameWindow = nullptr;
     CLobbyWatcher watcher;
+    bool vanishing = false;
 };
 Lobby g_lobby;
 
@@ -143,7 +149,7 @@ void StartClient(const std::string& hex)
     LobbyLog("started pid=%lu", process.dwProcessId);
 }
 
-void SendPayload(ULONG_PTR type, const std::string& hex)
+void SendPayload(ULONG_PTR type, const std::string& hex, HWND sender)
 {
     std::vector<BYTE> bytes = FromHex(hex);
     COPYDATASTRUCT copy = {};
@@ -151,7 +157,7 @@ void SendPayload(ULONG_PTR type, const std::string& hex)
     copy.cbData = static_cast<DWORD>(bytes.size());
     copy.lpData = bytes.empty() ? nullptr : bytes.data();
     DWORD_PTR result = 0;
-    LRESULT sent = SendMessageTimeoutA(g_lobby.gameWindow, WM_COPYDATA, reinterpret_cast<WPARAM>(g_lobby.window),
+    LRESULT sent = SendMessageTimeoutA(g_lobby.gameWindow, WM_COPYDATA, reinterpret_cast<WPARAM>(sender),
                                        reinterpret_cast<LPARAM>(&copy), SMTO_NORMAL, SEND_TIMEOUT_MS, &result);
     LobbyLog("sent type=%lu size=%lu delivered=%d result=%ld", static_cast<unsigned long>(type),
              static_cast<unsigned long>(bytes.size()), sent != 0, static_cast<long>(result));
@@ -194,7 +200,7 @@ void PostClick(DWORD pid, int width, int height, int x, int y)
         ok = PostMessageA(window, WM_MOUSEMOVE, 0, at) && PostMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, at) &&
              PostMessageA(window, WM_LBUTTONUP, 0, at);
     }
-    LobbyLog("clicked window=%ld x=%d y=%d ok=%d tick=%lu", static_cast<long>(reinterpret_cast<INT_PTR>(window)), x,
+    LobbyLog("clickedat window=%ld x=%d y=%d ok=%d tick=%lu", static_cast<long>(reinterpret_cast<INT_PTR>(window)), x,
              y, ok, static_cast<unsigned long>(timeGetTime()));
 }
 
@@ -367,6 +373,21 @@ void WatchPixels(DWORD pid, int width, int height, int x, int y, int watchWidth,
         changed = CapturePixels(window, x, y, watchWidth, watchHeight) != before;
     }
     LobbyLog("changed ok=%d tick=%lu", changed, static_cast<unsigned long>(timeGetTime()));
+HWND CreateLobbyWindow();
+
+// The lobby's window goes as when the lobby ends, while this process stays
+// to watch what the clients do about it.
+void VanishWindow()
+{
+    HWND old = g_lobby.window;
+    g_lobby.vanishing = true;
+    DestroyWindow(old);
+    g_lobby.vanishing = false;
+    g_lobby.window = CreateLobbyWindow();
+    if (g_lobby.window)
+        SetTimer(g_lobby.window, WATCH_TIMER, WATCH_PERIOD_MS, nullptr);
+    LobbyLog("vanished old=%ld window=%ld", static_cast<long>(reinterpret_cast<INT_PTR>(old)),
+             static_cast<long>(reinterpret_cast<INT_PTR>(g_lobby.window)));
 }
 
 void RunCommand(const std::string& line)
@@ -385,7 +406,9 @@ void RunCommand(const std::string& line)
         unsigned long type = 0;
         std::string hex;
         words >> type >> hex;
-        SendPayload(type, hex);
+        long long from = 0;
+        HWND sender = words >> from ? reinterpret_cast<HWND>(static_cast<INT_PTR>(from)) : g_lobby.window;
+        SendPayload(type, hex, sender);
     }
     else if (command == "post")
     {
@@ -404,6 +427,23 @@ void RunCommand(const std::string& line)
         if (!g_lobby.watcher.PressMessageBoxButton(id))
             LobbyLog("answer_failed button=%s", button.c_str());
     }
+    else if (command == "press")
+    {
+        std::string button;
+        words >> button;
+        if (!g_lobby.watcher.PressDialogButton(button == "ok" ? IDOK : IDCANCEL))
+            LobbyLog("press_failed button=%s", button.c_str());
+    }
+    else if (command == "vanish")
+    {
+        VanishWindow();
+    }
+    else if (command == "click")
+    {
+        int id = 0;
+        words >> id;
+        LobbyLog("clicked id=%d ok=%d", id, g_lobby.watcher.ClickControl(id));
+    }
     else if (command == "signal")
     {
         std::string name;
@@ -417,7 +457,7 @@ void RunCommand(const std::string& line)
         words >> pid >> width >> height;
         FindWindowOfSize(pid, width, height);
     }
-    else if (command == "click")
+    else if (command == "clickat")
     {
         unsigned long pid = 0;
         int width = 0, height = 0, x = 0, y = 0;
@@ -538,7 +578,8 @@ LRESULT CALLBACK LobbyProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
             g_lobby.watcher.Poll();
         return 0;
     case WM_DESTROY:
-        PostQuitMessage(0);
+        if (!g_lobby.vanishing)
+            PostQuitMessage(0);
         return 0;
     default:
         return DefWindowProcA(window, message, wParam, lParam);
@@ -588,6 +629,12 @@ int MarkStarted()
     return 0;
 }
 
+HWND CreateLobbyWindow()
+{
+    return CreateWindowExA(0, WINDOW_CLASS, "test lobby", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
+                           GetModuleHandleA(nullptr), nullptr);
+}
+
 std::string Argument(int argc, char** argv, const char* name)
 {
     for (int i = 1; i + 1 < argc; ++i)
@@ -616,8 +663,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
     windowClass.hInstance = instance;
     windowClass.lpszClassName = WINDOW_CLASS;
     RegisterClassA(&windowClass);
-    g_lobby.window = CreateWindowExA(0, WINDOW_CLASS, "test lobby", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, instance,
-                                     nullptr);
+    g_lobby.window = CreateLobbyWindow();
     if (!g_lobby.window)
         return 3;
     SetTimer(g_lobby.window, WATCH_TIMER, WATCH_PERIOD_MS, nullptr);
