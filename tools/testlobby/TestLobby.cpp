@@ -373,6 +373,8 @@ void WatchPixels(DWORD pid, int width, int height, int x, int y, int watchWidth,
         changed = CapturePixels(window, x, y, watchWidth, watchHeight) != before;
     }
     LobbyLog("changed ok=%d tick=%lu", changed, static_cast<unsigned long>(timeGetTime()));
+}
+
 HWND CreateLobbyWindow();
 
 // The lobby's window goes as when the lobby ends, while this process stays
