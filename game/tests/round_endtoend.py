@@ -58,6 +58,17 @@ def windows_of(table: ap.TableEvents, seat: int) -> list[int]:
     return [int.from_bytes(data[i:i + 4], 'little', signed=True) for i in range(0, len(data), 4)]
 
 
+def entry_reply(run: pr.TableRun, entered_line: str) -> list[str] | None:
+    """The words of the reply that answered the entry of an "entered" line:
+    the first reply on that connection after it."""
+    conn = entered_line.split()[1]
+    after = run.table.log[run.table.log.index(entered_line) + 1:]
+    for line in after:
+        if line.startswith('replied %s ' % conn):
+            return line.split()
+    return None
+
+
 def seated(run: pr.TableRun, seats, bots=(), spectator=False, every_ms=1500) -> list[pr.Client]:
     run.open_table(list(bots), every_ms=every_ms)
     clients = [run.add_client('seat%d' % s, pr.PLAYERS[s]) for s in seats]
@@ -139,8 +150,9 @@ def resync_resumes(run: pr.TableRun) -> None:
     check(len(entries()) >= 2, 'the relaunched client entered again')
     again = entries()[1]
     conn = run.table.log[again].split()[1]
-    replied = [line for line in run.table.log[again - 3:] if line.startswith('replied %s ' % conn)]
-    check(replied and replied[0].split()[4] != '-', 'the entry reply carried the snapshot: %r' % replied[:1])
+    replied = entry_reply(run, run.table.log[again])
+    check(replied and replied[4] != '-' and len(bytes.fromhex(replied[4])) == SNAPSHOT_SIZE,
+          'the entry reply carried the snapshot: %r' % (replied[:4] if replied else None))
     deadline = time.monotonic() + 20
     while time.monotonic() < deadline and not any(
             line.startswith('request %s %d ' % (conn, GM_KEEPALIVE)) for line in run.table.log[again:]):
@@ -160,9 +172,8 @@ def spectator_sees_running_boards(run: pr.TableRun) -> None:
     check(watcher.has_board(timeout=30), 'the spectator has a board window')
     entered = [line for line in run.table.log if line.startswith('entered ') and line.split()[4] == '1']
     check(entered, 'the spectator entered: %r' % run.table.log[-6:])
-    conn = entered[0].split()[1]
-    replied = [line.split() for line in run.table.log if line.startswith('replied %s ' % conn)]
-    check(replied and len(bytes.fromhex(replied[0][4])) == SNAPSHOT_SIZE,
+    replied = entry_reply(run, entered[0])
+    check(replied and replied[4] != '-' and len(bytes.fromhex(replied[4])) == SNAPSHOT_SIZE,
           'the spectator\'s entry carried the running boards (the table snapshot)')
     check(not watcher.clicker().find(ap.START_DIALOG), 'a spectator is shown no start dialog')
 
@@ -271,6 +282,20 @@ def screenshots_at_known_points(run: pr.TableRun) -> None:
     with open(os.path.join(client.folder, 'data', 'sback.png'), 'rb') as tile:
         back = pr.read_png(tile.read())
     tile_centre = pr.pixel(back, SMALL_CELL // 2, SMALL_CELL // 2)
+    # The updates reach the screen a moment after the table has them: the
+    # screen is read again until it agrees, for a few seconds at most.
+    deadline = time.monotonic() + 8.0
+    while True:
+        try:
+            small_boards_agree(run, client, tile_centre)
+            return
+        except CaseFailed:
+            if time.monotonic() > deadline:
+                raise
+            time.sleep(0.5)
+
+
+def small_boards_agree(run: pr.TableRun, client: pr.Client, tile_centre) -> None:
     board = client.grab_board(os.path.join(run.work_dir, 'board.png'))
     check(board is not None, 'the board window was grabbed')
     for seat in (0, 1):
