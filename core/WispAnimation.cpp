@@ -33,6 +33,9 @@ int CWispAnimation::Create(HWND host, int x, int y, int width, int height)
     SetRect(&m_rect, x, y, x + width, y + height);
     m_pPaint = factory.CreatePaint();
     m_pPaint->Create(0, width, height, host);
+    // Where it will be drawn: what its children's changes invalidate before
+    // the first draw is the animation's place, not the window's corner.
+    OffsetRect(m_pPaint->GetRect(), x, y);
     return factory.AttachToWindow(host, this);
 }
 
@@ -71,6 +74,7 @@ void CWispAnimation::ReleaseImage(IWispImage*& image)
 
 int CWispAnimation::AddChild(int item, int x, int y)
 {
+    CInvalidationBatch batch;
     if (!m_pPaint)
         return 0;
     Redraw();
@@ -82,6 +86,7 @@ int CWispAnimation::AddChild(int item, int x, int y)
 
 int CWispAnimation::RemoveChild(int itemOrIndex, int byIndex, int release)
 {
+    CInvalidationBatch batch;
     if (!m_pPaint)
         return 0;
     Redraw();
@@ -93,6 +98,7 @@ int CWispAnimation::RemoveChild(int itemOrIndex, int byIndex, int release)
 
 int CWispAnimation::SetChild(int itemOrIndex, int x, int y, int visible, int byIndex)
 {
+    CInvalidationBatch batch;
     if (!m_pPaint)
         return 0;
     Redraw();

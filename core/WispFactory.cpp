@@ -75,8 +75,9 @@ void CWispUI::AddObject(IWispBase* object)
 {
     if (!object)
         return;
-    m_objects.push_back(object);
-    m_liveObjects.insert(object);
+    if (m_liveObjects.count(object))
+        return;
+    m_liveObjects[object] = m_objects.insert(m_objects.end(), object);
 }
 
 wisp_ui::IWispImage* CWispUI::CreateImage()
@@ -128,8 +129,9 @@ int CWispUI::ReleaseObject(IWispBase* object)
 {
     if (!IsValidObject(object))
         return 0;
+    CInvalidationBatch batch;
     HideTooltip(object);
-    if (std::find(m_objects.begin(), m_objects.end(), object) == m_objects.end())
+    if (!m_liveObjects.count(object))
         return 0;
     if (m_pCaptureOwner == object)
         ReleaseCaptureObject();
@@ -140,8 +142,12 @@ int CWispUI::ReleaseObject(IWispBase* object)
 
 void CWispUI::DeleteObject(IWispBase* object)
 {
-    m_objects.remove(object);
-    m_liveObjects.erase(object);
+    auto live = m_liveObjects.find(object);
+    if (live != m_liveObjects.end())
+    {
+        m_objects.erase(live->second);
+        m_liveObjects.erase(live);
+    }
     *object->TypeWord() = 0;
     delete object;
 }
@@ -244,7 +250,8 @@ int CWispUI::InvalidateObject(IWispBase* object, const RECT* rect, BOOL erase)
     if (!IsValidObject(object) || !object->IsCreated())
         return 0;
     HWND host = object->GetHwnd();
-    if (!m_hostWindows.Find(host))
+    HostWindowRecord* record = m_hostWindows.Find(host);
+    if (!record)
         return 0;
     if (!rect && object->GetType() == wisp_ui::OBJTYPE_PAINT)
         rect = static_cast<wisp_ui::IWispPaint*>(object)->GetRect();
@@ -253,8 +260,40 @@ int CWispUI::InvalidateObject(IWispBase* object, const RECT* rect, BOOL erase)
         IWispHostClient* client = dynamic_cast<IWispHostClient*>(object);
         rect = client ? client->GetHostRect() : nullptr;
     }
-    InvalidateRect(host, rect, erase);
+    if (!rect)
+    {
+        InvalidateRect(host, nullptr, erase);
+        return 1;
+    }
+    if (m_nInvalidationBatch == 0)
+    {
+        InvalidateRect(host, rect, erase);
+        return 1;
+    }
+    if (!record->IsInvalidated(*rect, erase))
+    {
+        InvalidateRect(host, rect, erase);
+        record->NoteInvalidated(*rect, erase);
+    }
     return 1;
+}
+
+void CWispUI::EndInvalidationBatch()
+{
+    if (m_nInvalidationBatch > 0 && --m_nInvalidationBatch == 0)
+        m_hostWindows.ForgetAllInvalidated();
+}
+
+void CWispUI::ValidateWindow(HWND window)
+{
+    ValidateRect(window, nullptr);
+    ForgetInvalidations(window);
+}
+
+void CWispUI::ForgetInvalidations(HWND window)
+{
+    if (HostWindowRecord* record = m_hostWindows.Find(window))
+        record->ForgetInvalidated();
 }
 
 void CWispUI::SetLinkCursor(HWND window, BOOL on)

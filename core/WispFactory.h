@@ -8,7 +8,7 @@
 
 #include <list>
 #include <string>
-#include <unordered_set>
+#include <unordered_map>
 
 // The library's factory: the process's one instance, made at first use and
 // never freed. It keeps every live object, the windows that carry them, the
@@ -57,6 +57,12 @@ public:
 
     // Redraws the object's area (its own when rect is NULL) in its host window.
     int InvalidateObject(wisp_ui::IWispBase* object, const RECT* rect, BOOL erase);
+    // After the library validates a window itself: what it invalidated before is gone.
+    void ForgetInvalidations(HWND window);
+    void BeginInvalidationBatch() { ++m_nInvalidationBatch; }
+    void EndInvalidationBatch();
+    // ValidateRect of the whole window, for the library's own paints.
+    void ValidateWindow(HWND window);
     void SetLinkCursor(HWND window, BOOL on);
     void SetCaptureObject(wisp_ui::IWispBase* object);
     void ReleaseCaptureObject();
@@ -79,8 +85,11 @@ private:
     static int DetachObject(wisp_ui::IWispBase* object);
     BOOL BuildKeywordTable();
 
-    std::list<wisp_ui::IWispBase*> m_objects;        // creation order
-    std::unordered_set<const void*> m_liveObjects;   // the same, for look-ups
+    typedef std::list<wisp_ui::IWispBase*> ObjectList;
+    ObjectList m_objects;       // creation order
+    // The same objects, each with its place in the list: a release takes one
+    // out without walking a list that holds every object of the program.
+    std::unordered_map<const void*, ObjectList::iterator> m_liveObjects;
     CWispHostWindows m_hostWindows;
     CWispHiddenWindow m_hiddenWindow;
     CLinkToolTip m_toolTip;
@@ -89,4 +98,21 @@ private:
     HFONT m_hDefaultFont = nullptr;
     std::string m_formatBuffer;     // FormatText's result, until the next call
     BOOL m_bSetUpFailed = FALSE;
+    int m_nInvalidationBatch = 0;
+};
+
+// One of the library's own operations, during which no code of the program
+// runs that could validate a window (a message to a host window forgets what
+// came before it). Each invalidation is a trip to the window server, and a
+// paint panel invalidates its whole area at every child it gains or loses:
+// inside the operation an area within one already invalidated (with the same
+// erase) is not invalidated again. Operations nest; the outermost one ends
+// the batch.
+class CInvalidationBatch
+{
+public:
+    CInvalidationBatch() { CWispUI::Instance().BeginInvalidationBatch(); }
+    ~CInvalidationBatch() { CWispUI::Instance().EndInvalidationBatch(); }
+    CInvalidationBatch(const CInvalidationBatch&) = delete;
+    CInvalidationBatch& operator=(const CInvalidationBatch&) = delete;
 };

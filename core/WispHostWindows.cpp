@@ -24,6 +24,25 @@ BOOL HostWindowRecord::Contains(const IWispBase* object) const
     return FALSE;
 }
 
+BOOL HostWindowRecord::IsInvalidated(const RECT& rect, BOOL erase) const
+{
+    for (const InvalidArea& area : invalidated)
+    {
+        RECT both;
+        if ((area.erase || !erase) && IntersectRect(&both, &area.rect, &rect) && EqualRect(&both, &rect))
+            return TRUE;
+    }
+    return FALSE;
+}
+
+void HostWindowRecord::NoteInvalidated(const RECT& rect, BOOL erase)
+{
+    const size_t MAX_AREAS = 8;
+    if (invalidated.size() >= MAX_AREAS)
+        invalidated.erase(invalidated.begin());
+    invalidated.push_back({rect, erase ? TRUE : FALSE});
+}
+
 HostWindowRecord* CWispHostWindows::Find(HWND window)
 {
     auto it = m_records.find(window);
@@ -64,6 +83,12 @@ void CWispHostWindows::RestoreAll()
     }
 }
 
+void CWispHostWindows::ForgetAllInvalidated()
+{
+    for (auto& entry : m_records)
+        entry.second.ForgetInvalidated();
+}
+
 BOOL CWispHostWindows::Unsubclass(HWND window, const HostWindowRecord& record)
 {
     if (GetWindowLongPtrA(window, GWLP_WNDPROC) != reinterpret_cast<LONG_PTR>(HostWndProc))
@@ -84,6 +109,9 @@ LRESULT CWispHostWindows::OnMessage(HWND window, UINT message, WPARAM wParam, LP
         return DefWindowProcA(window, message, wParam, lParam);
     HostWindowRecord& record = it->second;
     const WNDPROC savedProc = record.savedProc;
+    // Whatever a message does to the window (a paint, a validation) may have
+    // taken back what was invalidated before it.
+    record.ForgetInvalidated();
     if (record.objects.empty())
     {
         if (Unsubclass(window, record))
@@ -103,12 +131,18 @@ LRESULT CWispHostWindows::OnMessage(HWND window, UINT message, WPARAM wParam, LP
     // The objects may have emptied the registry meanwhile.
     HostWindowRecord* after = Find(window);
     if (after)
+    {
+        after->ForgetInvalidated();
         TrackMouse(*after, window, message);
+    }
     if (!passOn)
         return 0;
     if (after && SetHandCursor(*after, message, lParam))
         return TRUE;
-    return CallWindowProcA(savedProc, window, message, wParam, lParam);
+    const LRESULT result = CallWindowProcA(savedProc, window, message, wParam, lParam);
+    if (HostWindowRecord* handled = Find(window))
+        handled->ForgetInvalidated();
+    return result;
 }
 
 int CWispHostWindows::DispatchToObjects(const HostWindowRecord& record, HWND window, UINT message,

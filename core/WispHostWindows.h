@@ -5,6 +5,7 @@
 
 #include <list>
 #include <map>
+#include <vector>
 
 // Messages that a host window posts to itself for its mouse tracking.
 const UINT WM_UI_MOUSEENTER = 0x8404;
@@ -34,6 +35,20 @@ struct HostWindowRecord
 
     wisp_ui::IWispBase* GetWindowEffect() const;
     BOOL Contains(const wisp_ui::IWispBase* object) const;
+
+    // What the library invalidated in the operation that runs (see
+    // CInvalidationBatch), forgotten at its end and at every message of the
+    // window or paint.
+    BOOL IsInvalidated(const RECT& rect, BOOL erase) const;
+    void NoteInvalidated(const RECT& rect, BOOL erase);
+    void ForgetInvalidated() { invalidated.clear(); }
+
+    struct InvalidArea
+    {
+        RECT rect;
+        BOOL erase;
+    };
+    std::vector<InvalidArea> invalidated;
 };
 
 // The windows that carry objects, each subclassed while it does. The window
@@ -49,6 +64,7 @@ public:
     // Puts every window's own procedure back where ours is still in place and
     // forgets the windows.
     void RestoreAll();
+    void ForgetAllInvalidated();
     BOOL IsEmpty() const { return m_records.empty(); }
 
     static LRESULT CALLBACK HostWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

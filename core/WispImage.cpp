@@ -238,7 +238,7 @@ void CWispImage::Destroy()
     m_nHeight = 0;
     m_surface.Free();
     m_keyed.Free();
-    m_bKeyedFresh = FALSE;
+    ForgetDerivedCopies();
     m_bPixelsHandedOut = FALSE;
 }
 
@@ -349,7 +349,7 @@ int CWispImage::ShowGifFrame()
         m_gif.Free();
         return 0;
     }
-    m_bKeyedFresh = FALSE;
+    ForgetDerivedCopies();
     m_gif.Render(m_surface.GetMemoryDC());
     return 1;
 }
@@ -431,8 +431,11 @@ int CWispImage::Draw(HDC dc, int x, int y, const ImageDrawParams* params)
     const HDC source = m_surface.GetMemoryDC();
     if (m_bPremultiplied || (flags & wisp_ui::DRAW_ALPHA))
     {
-        BLENDFUNCTION blend = {AC_SRC_OVER, 0, BYTE((flags & wisp_ui::DRAW_ALPHA) ? params->alpha : 255),
-                               AC_SRC_ALPHA};
+        const BYTE alpha = BYTE((flags & wisp_ui::DRAW_ALPHA) ? params->alpha : 255);
+        if (m_bPremultiplied && alpha == 255 && RectWidth(to) == RectWidth(from) &&
+            RectHeight(to) == RectHeight(from) && DrawOpaqueParts(dc, to, from))
+            return 1;
+        BLENDFUNCTION blend = {AC_SRC_OVER, 0, alpha, AC_SRC_ALPHA};
         AlphaBlend(dc, to.left, to.top, RectWidth(to), RectHeight(to), source, from.left, from.top, RectWidth(from),
                    RectHeight(from), blend);
     }
@@ -452,6 +455,168 @@ int CWispImage::Draw(HDC dc, int x, int y, const ImageDrawParams* params)
     return 1;
 }
 
+// Blending a pixel that is opaque, or clear 0, gives exactly the bytes that
+// copying it gives, and blending a picture part by part gives the bytes of
+// blending it whole. So a premultiplied picture is copied where it is opaque
+// and blended only where it is neither: a background with holes for the
+// boards becomes a few copied rectangles, a tile a copied core inside four
+// blended edges, for a small part of the cost of blending every pixel.
+// FALSE when the picture has no such parts (or its pixels were handed out
+// and may change at any time): then it is blended whole.
+BOOL CWispImage::DrawOpaqueParts(HDC dc, const RECT& to, const RECT& from)
+{
+    // A source outside the picture makes the blend fail as a whole.
+    const RECT picture = {0, 0, m_nWidth, m_nHeight};
+    RECT inside;
+    if (m_bPixelsHandedOut || IsRectEmpty(&from) || !IntersectRect(&inside, &from, &picture) ||
+        !EqualRect(&inside, &from))
+        return FALSE;
+    if (m_nAlphaShape == ALPHA_SHAPE_UNKNOWN)
+    {
+        // A picture that changes at every draw (a zoom's work image) is not
+        // worth the look: only the second draw of the same pixels takes it.
+        if (!m_bDrawnUnchanged)
+        {
+            m_bDrawnUnchanged = TRUE;
+            return FALSE;
+        }
+        FindOpaqueParts();
+    }
+    if (m_nAlphaShape == ALPHA_SHAPE_MIXED)
+        return FALSE;
+    const HDC source = m_surface.GetMemoryDC();
+    const BLENDFUNCTION blend = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+    for (const RECT& part : m_opaqueParts)
+    {
+        RECT shown;
+        if (IntersectRect(&shown, &part, &from))
+            BitBlt(dc, to.left + shown.left - from.left, to.top + shown.top - from.top, RectWidth(shown),
+                   RectHeight(shown), source, shown.left, shown.top, SRCCOPY);
+    }
+    for (const RECT& part : m_blendedParts)
+    {
+        RECT shown;
+        if (IntersectRect(&shown, &part, &from))
+            AlphaBlend(dc, to.left + shown.left - from.left, to.top + shown.top - from.top, RectWidth(shown),
+                       RectHeight(shown), source, shown.left, shown.top, RectWidth(shown), RectHeight(shown), blend);
+    }
+    return TRUE;
+}
+
+void CWispImage::FindOpaqueParts() const
+{
+    m_opaqueParts.clear();
+    m_blendedParts.clear();
+    m_nAlphaShape = ALPHA_SHAPE_MIXED;
+    if (!HasPixels())
+        return;
+    GdiFlush();
+    if (FindOpaqueBands() || FindOpaqueCore())
+        m_nAlphaShape = ALPHA_SHAPE_PARTS;
+}
+
+// Rows top-down; rows with the same opaque runs make one band of rectangles.
+// FALSE when a pixel is neither opaque nor clear 0, or the rectangles are many.
+BOOL CWispImage::FindOpaqueBands() const
+{
+    const size_t MAX_PARTS = 64;
+    const DWORD* pixels = m_surface.GetPixels();
+    std::vector<POINT> bandRuns;    // x = first column, y = column after the run
+    std::vector<POINT> rowRuns;
+    int bandTop = 0;
+    for (int y = 0; y <= m_nHeight; ++y)
+    {
+        rowRuns.clear();
+        if (y < m_nHeight)
+        {
+            const DWORD* row = pixels + size_t(m_nHeight - 1 - y) * size_t(m_nWidth);
+            for (int x = 0; x < m_nWidth;)
+            {
+                if (row[x] == 0)
+                {
+                    ++x;
+                    continue;
+                }
+                if ((row[x] & OPAQUE_ALPHA) != OPAQUE_ALPHA)
+                {
+                    m_opaqueParts.clear();
+                    return FALSE;
+                }
+                const int start = x;
+                while (x < m_nWidth && (row[x] & OPAQUE_ALPHA) == OPAQUE_ALPHA)
+                    ++x;
+                rowRuns.push_back(POINT{start, x});
+            }
+        }
+        const bool sameBand = y < m_nHeight && rowRuns.size() == bandRuns.size() &&
+                              std::equal(rowRuns.begin(), rowRuns.end(), bandRuns.begin(),
+                                         [](const POINT& a, const POINT& b) { return a.x == b.x && a.y == b.y; });
+        if (sameBand)
+            continue;
+        for (const POINT& run : bandRuns)
+            m_opaqueParts.push_back(RECT{run.x, bandTop, run.y, y});
+        if (m_opaqueParts.size() > MAX_PARTS)
+        {
+            m_opaqueParts.clear();
+            return FALSE;
+        }
+        bandRuns.swap(rowRuns);
+        bandTop = y;
+    }
+    return TRUE;
+}
+
+// The largest opaque rectangle (the classic histogram walk over the rows),
+// copied, with the four edges around it blended. Worth it only when the
+// rectangle is a good part of the picture.
+BOOL CWispImage::FindOpaqueCore() const
+{
+    const int MIN_CORE_PIXELS = 256;
+    const DWORD* pixels = m_surface.GetPixels();
+    std::vector<int> heights(size_t(m_nWidth) + 1, 0);   // opaque pixels above and at the row, per column
+    std::vector<int> starts;
+    RECT core = {0, 0, 0, 0};
+    long coreArea = 0;
+    for (int y = 0; y < m_nHeight; ++y)
+    {
+        const DWORD* row = pixels + size_t(m_nHeight - 1 - y) * size_t(m_nWidth);
+        for (int x = 0; x < m_nWidth; ++x)
+            heights[size_t(x)] = (row[x] & OPAQUE_ALPHA) == OPAQUE_ALPHA ? heights[size_t(x)] + 1 : 0;
+        starts.clear();
+        for (int x = 0; x <= m_nWidth; ++x)
+        {
+            while (!starts.empty() && heights[size_t(starts.back())] >= heights[size_t(x)])
+            {
+                const int height = heights[size_t(starts.back())];
+                starts.pop_back();
+                const int left = starts.empty() ? 0 : starts.back() + 1;
+                const long area = long(height) * long(x - left);
+                if (area > coreArea)
+                {
+                    coreArea = area;
+                    SetRect(&core, left, y + 1 - height, x, y + 1);
+                }
+            }
+            starts.push_back(x);
+        }
+    }
+    if (coreArea < MIN_CORE_PIXELS || coreArea * 4 < long(m_nWidth) * long(m_nHeight))
+        return FALSE;
+    m_opaqueParts.push_back(core);
+    const RECT edges[4] = {
+        {0, 0, m_nWidth, core.top},
+        {0, core.bottom, m_nWidth, m_nHeight},
+        {0, core.top, core.left, core.bottom},
+        {core.right, core.top, m_nWidth, core.bottom},
+    };
+    for (const RECT& edge : edges)
+    {
+        if (!IsRectEmpty(&edge))
+            m_blendedParts.push_back(edge);
+    }
+    return TRUE;
+}
+
 // TransparentBlt leaves alpha 0 in what it draws (and, under Wine, also in
 // what it leaves out), which a per-pixel window shows as holes. A copy with
 // the key's pixels cleared and all others opaque, blended per pixel, draws
@@ -466,7 +631,7 @@ void CWispImage::DrawColorKeyed(HDC dc, const RECT& to, const RECT& from, COLORR
     {
         if (!m_keyed.Create(m_surface.GetMemoryDC(), m_nWidth, m_nHeight))
             return;
-        m_bKeyedFresh = FALSE;
+        ForgetDerivedCopies();
     }
     if (!m_bKeyedFresh || m_bPixelsHandedOut || key != m_crKeyedKey)
     {
@@ -525,7 +690,7 @@ int CWispImage::SetFrame(int n)
     if (m_gif.GetFrameCount() == 0 || !HasPixels())
         return 0;
     m_gif.SelectFrame(n);
-    m_bKeyedFresh = FALSE;
+    ForgetDerivedCopies();
     m_gif.Render(m_surface.GetMemoryDC());
     return 1;
 }
@@ -598,7 +763,7 @@ int CWispImage::Rotate(int degrees, POINT* point)
     const std::vector<DWORD> old = CopyOfPixels();
     if (!m_surface.Resize(size.cx, size.cy))
         return 0;
-    m_bKeyedFresh = FALSE;
+    ForgetDerivedCopies();
     m_nWidth = size.cx;
     m_nHeight = size.cy;
 
@@ -816,7 +981,7 @@ int CWispImage::SetSize(int width, int height)
     if (width <= 0 || height <= 0)
         return 0;
     m_surface.Free();
-    m_bKeyedFresh = FALSE;
+    ForgetDerivedCopies();
     const HWND window = CWispUI::Instance().GetHiddenWindow();
     const HDC reference = ::GetDC(window);
     const BOOL created = m_surface.Create(reference, width, height);
@@ -830,7 +995,7 @@ int CWispImage::SetSize(int width, int height)
 DWORD* CWispImage::Pixels() const
 {
     GdiFlush();
-    m_bKeyedFresh = FALSE;
+    ForgetDerivedCopies();
     return m_surface.GetPixels();
 }
 

@@ -76,6 +76,17 @@ private:
     int SetSize(int width, int height);
     int LoadDecoded(const BYTE* data, int size);
     void DrawColorKeyed(HDC dc, const RECT& to, const RECT& from, COLORREF key);
+    BOOL DrawOpaqueParts(HDC dc, const RECT& to, const RECT& from);
+    void FindOpaqueParts() const;
+    BOOL FindOpaqueBands() const;
+    BOOL FindOpaqueCore() const;
+    // The pixels changed: what was made from them is made again when next needed.
+    void ForgetDerivedCopies() const
+    {
+        m_bKeyedFresh = FALSE;
+        m_nAlphaShape = ALPHA_SHAPE_UNKNOWN;
+        m_bDrawnUnchanged = FALSE;
+    }
     int LoadCopy(const void* data, DWORD size);
     int ShowGifFrame();
     BOOL HasPixels() const { return m_surface.IsCreated(); }
@@ -97,4 +108,16 @@ private:
     COLORREF m_crKeyedKey = 0;
     mutable BOOL m_bKeyedFresh = FALSE;
     BOOL m_bPixelsHandedOut = FALSE;
+    // Where a premultiplied picture may be copied instead of blended: its
+    // opaque rectangles, and the rectangles around them that need blending.
+    enum AlphaShape
+    {
+        ALPHA_SHAPE_UNKNOWN,
+        ALPHA_SHAPE_MIXED,      // blended whole
+        ALPHA_SHAPE_PARTS,
+    };
+    mutable int m_nAlphaShape = ALPHA_SHAPE_UNKNOWN;
+    mutable BOOL m_bDrawnUnchanged = FALSE;     // drawn once since the pixels last changed
+    mutable std::vector<RECT> m_opaqueParts;
+    mutable std::vector<RECT> m_blendedParts;
 };

@@ -135,6 +135,7 @@ BOOL CWispPaint::WouldHoldItself(int item) const
 
 int CWispPaint::AddChild(int item, int x, int y)
 {
+    CInvalidationBatch batch;
     if (!m_bCreated || !IsAcceptableChild(item) || WouldHoldItself(item))
         return 0;
     m_children.push_back(ChildEntry{item, x, y, 1});
@@ -145,6 +146,7 @@ int CWispPaint::AddChild(int item, int x, int y)
 
 int CWispPaint::RemoveChild(int itemOrIndex, int byIndex, int release)
 {
+    CInvalidationBatch batch;
     if (!m_bCreated)
         return 0;
     if (byIndex)
@@ -186,6 +188,7 @@ int CWispPaint::RemoveEntry(size_t index, int release)
 
 int CWispPaint::SetChild(int itemOrIndex, int x, int y, int visible, int byIndex)
 {
+    CInvalidationBatch batch;
     ChildEntry* entry = FindChild(itemOrIndex, byIndex);
     if (!entry)
         return 0;
@@ -199,6 +202,7 @@ int CWispPaint::SetChild(int itemOrIndex, int x, int y, int visible, int byIndex
 
 int CWispPaint::RemoveAll(int release)
 {
+    CInvalidationBatch batch;
     if (!m_bCreated)
         return 0;
     while (!m_children.empty())
@@ -233,6 +237,7 @@ ChildEntry* CWispPaint::FindChild(int itemOrIndex, int byIndex)
 
 int CWispPaint::SetChildVisible(int show, int redraw, int itemOrIndex, int byIndex)
 {
+    CInvalidationBatch batch;
     ChildEntry* entry = FindChild(itemOrIndex, byIndex);
     if (!entry)
         return 0;
@@ -261,10 +266,9 @@ int CWispPaint::Create(int withSurface, int width, int height, HWND host)
     SetSizeRules(width, height);
     if (withSurface)
     {
-        HWND desktop = GetDesktopWindow();
-        HDC reference = ::GetDC(desktop);
-        m_bHasSurface = m_surface.Create(reference, width ? width : 1, height ? height : 1);
-        ReleaseDC(desktop, reference);
+        // Compatible with the screen, as with a DC of the desktop window, but
+        // without asking the window manager for one at every string's first draw.
+        m_bHasSurface = m_surface.Create(NULL, width ? width : 1, height ? height : 1);
     }
     m_bCreated = TRUE;
     m_bVisible = TRUE;
@@ -467,6 +471,7 @@ void CWispPaint::DrawImageChild(HDC dc, IWispImage* image, int x, int y, const R
 
 int CWispPaint::SetVisible(int show, int redraw)
 {
+    CInvalidationBatch batch;
     if (!m_bCreated || (show != 0) == (m_bVisible != 0))
         return 0;
     for (size_t index = m_children.size(); index-- > 0;)

@@ -107,6 +107,8 @@ CWispPaintHooks::CWholeAreaScope::~CWholeAreaScope()
 HDC WINAPI CWispPaintHooks::HookedBeginPaint(HWND window, PAINTSTRUCT* paint)
 {
     HostWindowRecord* record = RecordOf(window);
+    if (record)
+        record->ForgetInvalidated();
     if (record && record->pendingPaintDc && paint)
     {
         ZeroMemory(paint, sizeof(*paint));
@@ -135,7 +137,10 @@ BOOL CWispPaintHooks::FinishPaint(HostWindowRecord* record, HWND window, const P
 {
     const bool fromPendingDc = record && record->pendingPaintDc && paint && paint->hdc == record->pendingPaintDc;
     if (record)
+    {
         record->pendingPaintDc = nullptr;
+        record->ForgetInvalidated();
+    }
     g_hPaintingWindow = nullptr;
     if (fromPendingDc)
         return composed;     // the system's BeginPaint was not called either

@@ -109,8 +109,22 @@ int CWispString::ParseMarkup()
     return error;
 }
 
+BOOL CWispString::HasTextSegments() const
+{
+    for (const MarkupSegment& segment : m_doc.segments)
+    {
+        if (!(segment.flags & SEGMENT_IMAGE))
+            return TRUE;
+    }
+    return FALSE;
+}
+
 BOOL CWispString::LayoutWithDefaultFont()
 {
+    // Images are measured without GDI: only text needs the DC, and a board
+    // of picture strings would ask the window manager for one per string.
+    if (!HasTextSegments())
+        return Layout(nullptr);
     HWND hidden = CWispUI::Instance().GetHiddenWindow();
     HDC dc = ::GetDC(hidden);
     if (!dc)

@@ -92,6 +92,9 @@ private:
     // Life cycle and paints (WispString.cpp).
     int ParseMarkup();
     BOOL LayoutWithDefaultFont();
+    // Whether the text layer ever shows anything: a string of images only
+    // leaves it transparent.
+    BOOL HasTextSegments() const;
     void CreateFramePaint();
     void CreateTextLayer();
     void AttachHost(HWND window);

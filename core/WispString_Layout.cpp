@@ -338,6 +338,9 @@ int CWispString::OnPaintImages(IWispBase* sender, int parameter)
     if (!context)
         return 0;
     RenderImages(context->dc, context->x, context->y);
+    // Blending a layer that holds no text leaves every pixel as it was.
+    if (!HasTextSegments())
+        return 1;
     if (IWispPaint* layer = TextLayer())
         layer->Draw(context->dc, context->x, context->y, context->host, &context->clip, DrawAlpha());
     return 1;

@@ -361,7 +361,7 @@ int CWispWndEffect::OnPaint(WPARAM wParam)
         return 1;
     UpdateAtWindowRect(TRUE);
     if (IsAttached())
-        ValidateRect(GetHostWindow(), nullptr);
+        CWispUI::Instance().ValidateWindow(GetHostWindow());
     return 0;
 }
 

@@ -379,7 +379,7 @@ int CWispWndEffect::OutlineHelpProc(HWND window, UINT message, WPARAM wParam, LP
     {
         const HDC dc = reinterpret_cast<HDC>(wParam);
         if (!dc)
-            ValidateRect(window, nullptr);
+            CWispUI::Instance().ValidateWindow(window);
         else if (on && m_pOutlines[0])
         {
             RECT client = {};

@@ -171,7 +171,7 @@ int CWispWndEffect::PlainHelpProc(HWND window, UINT message)
 {
     if (message != WM_PAINT)
         return 1;
-    ValidateRect(window, nullptr);
+    CWispUI::Instance().ValidateWindow(window);
     return 0;
 }
 
@@ -180,7 +180,7 @@ int CWispWndEffect::SnapshotHelpProc(HWND window, UINT message, WPARAM wParam, L
     if (message == WM_PAINT)
     {
         if (!wParam)
-            ValidateRect(window, nullptr);
+            CWispUI::Instance().ValidateWindow(window);
         else if (m_transition.working)
             m_transition.working->DrawRaw(reinterpret_cast<HDC>(wParam), 0, 0);
         return 0;
@@ -460,7 +460,7 @@ void CWispWndEffect::RevealStep()
     if (showing && seen && !IsWindowVisible(window))
     {
         ShowWindow(window, r.showCommand);
-        ValidateRect(window, nullptr);
+        CWispUI::Instance().ValidateWindow(window);
     }
     if (step < steps)
         return;

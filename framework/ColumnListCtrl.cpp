@@ -7,11 +7,11 @@
 
 namespace
 {
-// The fields of a copy of spec; *count gets how many.
-std::vector<char*> SplitSpec(std::vector<char>& copy, const CString& spec, int* count)
+// The fields of a copy of the column layout; *count gets how many.
+std::vector<char*> SplitColumnFields(std::vector<char>& copy, const CString& layout, int* count)
 {
-    LPCSTR text = spec;
-    copy.assign(text, text + spec.GetLength() + 1);
+    LPCSTR text = layout;
+    copy.assign(text, text + layout.GetLength() + 1);
     std::vector<char*> fields(CColumnListCtrl::MAX_FIELDS, nullptr);
     *count = SplitFields(copy.data(), fields.data(), CColumnListCtrl::MAX_FIELDS, nullptr);
     return fields;
@@ -26,7 +26,7 @@ void CColumnListCtrl::BuildColumns()
         DeleteColumn(i);
     std::vector<char> copy;
     int count = 0;
-    std::vector<char*> fields = SplitSpec(copy, m_strColumnSpec, &count);
+    std::vector<char*> fields = SplitColumnFields(copy, m_strColumnLayout, &count);
     int columns = count / 3;
     for (int i = 0; i < columns; ++i)
         InsertColumn(i, fields[3 * i], std::atoi(fields[3 * i + 2]), std::atoi(fields[3 * i + 1]), i);
@@ -38,7 +38,7 @@ int CColumnListCtrl::FindColumn(LPCSTR caption) const
         return -1;
     std::vector<char> copy;
     int count = 0;
-    std::vector<char*> fields = SplitSpec(copy, m_strColumnSpec, &count);
+    std::vector<char*> fields = SplitColumnFields(copy, m_strColumnLayout, &count);
     CString wanted(caption);
     for (int i = 0; i < count / 3; ++i)
         if (wanted.CompareNoCase(fields[3 * i]) == 0)

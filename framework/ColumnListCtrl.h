@@ -4,7 +4,7 @@
 #include "SortArrowHeader.h"
 
 // CColumnListCtrl: a report list whose columns come from a one-line
-// specification, "caption|width|format|" for each column (format: a
+// layout, "caption|width|format|" for each column (format: a
 // list-view column format in decimal, 0 left aligned). Cells are found by
 // their column's caption, so the order of the columns may change freely.
 class CColumnListCtrl : public CListCtrl
@@ -18,9 +18,9 @@ public:
     // A list made here has its header subclassed once the header exists.
     BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
 
-    void SetColumnSpec(LPCSTR spec) { m_strColumnSpec = spec ? spec : ""; }
-    const CString& GetColumnSpec() const { return m_strColumnSpec; }
-    // Replaces every column by those of the specification.
+    void SetColumnSpec(LPCSTR layout) { m_strColumnLayout = layout ? layout : ""; }
+    const CString& GetColumnSpec() const { return m_strColumnLayout; }
+    // Replaces every column by those of the column layout.
     void BuildColumns();
     // The first column whose caption equals caption ignoring case, or -1.
     int FindColumn(LPCSTR caption) const;
@@ -41,6 +41,6 @@ private:
     void SubclassHeader();
 
     CSortArrowHeader m_header;
-    CString m_strColumnSpec;
+    CString m_strColumnLayout;
     int m_nColumnLocked[MAX_COLUMNS] = {};
 };

@@ -1,6 +1,8 @@
 #pragma once
 #include <afxwin.h>
 
+#include "LobbyPayloads.h"
+
 #include <cstdint>
 #include <deque>
 #include <set>
@@ -17,22 +19,6 @@ const UINT WM_SKIN_MENU = WM_USER + 804;
 
 // To the frame itself: the lobby's next payload waits in the frame's queue.
 const UINT WM_FRAME_LOBBY_PAYLOAD = WM_APP + 0x120;
-
-// The 16-byte payload of the lobby's player-quit notice.
-#pragma pack(push, 1)
-struct PlayerQuitNotice
-{
-    int32_t lobbyWindow;
-    int32_t userId;
-    int32_t table;
-    int32_t seat;
-};
-#pragma pack(pop)
-static_assert(sizeof(PlayerQuitNotice) == 16, "PlayerQuitNotice is four words");
-
-// Smallest lobby payloads the frame takes, by type.
-const int LOBBY_USER_PAYLOAD_SIZE = 320;
-const int LOBBY_QUIT_PAYLOAD_SIZE = 16;
 
 // Timers of the frame.
 const UINT_PTR FRAME_TIMER_WATCHDOG = 1;

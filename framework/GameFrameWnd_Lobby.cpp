@@ -8,7 +8,6 @@
 #include "GameConnection.h"
 #include "GamePlayerView.h"
 #include "GameTableView.h"
-#include "NepCipherCodec.h"
 #include "NepLog.h"
 #include "TableData.h"
 
@@ -17,26 +16,12 @@
 
 namespace
 {
-const int LOBBY_KEY_BYTES = 16;
-const int LOBBY_KEY_BITS = 128;
 const int CIPHER_BLOCK = 16;
 const int NOTICE_PERIOD_OFFSET = 280;
 const int ENTRY_FAILED_PAUSE_MS = 2000;
 const int QUIT_NOTICE_SECONDS = 3;
 const char PLAYER_QUIT_TEXT[] = "%s已经退出,游戏结束。";
 const UINT QUIT_DELAY_MS = 3000;
-
-// A record from the lobby whose texts all end within their fields.
-UserRecord ReadUserRecord(const BYTE* data)
-{
-    UserRecord record;
-    std::memcpy(&record, data, sizeof(record));
-    record.userName[sizeof(record.userName) - 1] = '\0';
-    record.nickname[sizeof(record.nickname) - 1] = '\0';
-    record.levelText[sizeof(record.levelText) - 1] = '\0';
-    record.watchingText[sizeof(record.watchingText) - 1] = '\0';
-    return record;
-}
 
 int HexDigit(char ch)
 {
@@ -68,22 +53,6 @@ bool ReadLobbyKey(const CGameApp& app, BYTE key[LOBBY_KEY_BYTES])
     return ok;
 }
 
-// The least a payload of the type must hold; -1 for a type the frame ignores.
-int SmallestPayload(ULONG_PTR type)
-{
-    switch (type)
-    {
-    case COPYDATA_ENTER_TABLE:
-        return static_cast<int>(sizeof(RoomInfo) + sizeof(TableInfo));
-    case COPYDATA_SPECTATOR_JOINED:
-    case COPYDATA_SHOW_USER:
-        return LOBBY_USER_PAYLOAD_SIZE;
-    case COPYDATA_PLAYER_QUIT:
-        return LOBBY_QUIT_PAYLOAD_SIZE;
-    default:
-        return -1;
-    }
-}
 }
 
 LRESULT CGameFrameWnd::OnCopyDataMessage(WPARAM wParam, LPARAM lParam)
@@ -94,7 +63,7 @@ LRESULT CGameFrameWnd::OnCopyDataMessage(WPARAM wParam, LPARAM lParam)
     CGameApp* app = GetGameApp();
     if (!copy || !app)
         return 0;
-    int smallest = SmallestPayload(copy->dwData);
+    int smallest = SmallestLobbyPayload(copy->dwData);
     if (smallest < 0)
         return 0;
     HWND sender = reinterpret_cast<HWND>(wParam);
@@ -116,15 +85,8 @@ LRESULT CGameFrameWnd::OnCopyDataMessage(WPARAM wParam, LPARAM lParam)
         NepLog("the lobby key ([KEYS] Lobby of the game's settings, 32 hex digits) is missing or malformed");
         return 0;
     }
-    int length = static_cast<int>(copy->cbData);
-    int whole = (length + CIPHER_BLOCK - 1) / CIPHER_BLOCK * CIPHER_BLOCK;
-    std::vector<BYTE> cipher(static_cast<size_t>(whole), 0);
-    std::memcpy(cipher.data(), copy->lpData, static_cast<size_t>(length));
-    LobbyPayload payload{copy->dwData, std::vector<BYTE>(static_cast<size_t>(whole), 0), length};
-    int plainLength = whole;
-    CNepCipherCodec codec;
-    BOOL deciphered = codec.Process(key, LOBBY_KEY_BITS, cipher.data(), whole, payload.data.data(), plainLength,
-                                    NEP_XF_AES | NEP_XF_DECODE);
+    LobbyPayload payload{copy->dwData, std::vector<BYTE>(), static_cast<int>(copy->cbData)};
+    bool deciphered = DecipherLobbyPayload(key, static_cast<const BYTE*>(copy->lpData), payload.length, payload.data);
     ::SecureZeroMemory(key, sizeof(key));
     if (!deciphered)
         return 0;
@@ -158,9 +120,7 @@ void CGameFrameWnd::HandleLobbyPayload(const LobbyPayload& payload)
         break;
     case COPYDATA_PLAYER_QUIT:
     {
-        PlayerQuitNotice notice;
-        std::memcpy(&notice, data, sizeof(notice));
-        HandlePlayerQuit(notice);
+        HandlePlayerQuit(ReadPlayerQuitNotice(data));
         break;
     }
     case COPYDATA_SHOW_USER:
@@ -212,7 +172,7 @@ void CGameFrameWnd::StartNoticeTimer(int periodSeconds)
 void CGameFrameWnd::AddSpectator(const BYTE* data)
 {
     CGameApp* app = GetGameApp();
-    UserRecord record = ReadUserRecord(data);
+    UserRecord record = ReadLobbyUserRecord(data);
     if (record.userId == 0)
         return;
     for (int i = 0; i < TABLE_MAX_SPECTATORS; ++i)
@@ -259,6 +219,6 @@ void CGameFrameWnd::OnPlayerQuit(const PlayerQuitNotice* notice)
 
 void CGameFrameWnd::ShowUser(const BYTE* data)
 {
-    UserRecord record = ReadUserRecord(data);
+    UserRecord record = ReadLobbyUserRecord(data);
     SendMessage(WM_SHOW_USER_INFO, reinterpret_cast<WPARAM>(&record), 0);
 }

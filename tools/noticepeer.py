@@ -131,6 +131,10 @@ class NoticeHandler(http.server.BaseHTTPRequestHandler):
 
 class NoticeServer(socketserver.ThreadingMixIn, http.server.HTTPServer):
     daemon_threads = True
+    # Every test polls the control paths on connections of their own while
+    # many run at once; the default backlog of 5 overflows under load, and a
+    # dropped connection attempt is retried by the client only seconds later.
+    request_queue_size = 128
 
 
 def serve(state_file: str) -> int:

@@ -259,6 +259,23 @@ TEST_F(WispAnimationTest, AMoveWithoutStepsJumpsAndEndsAtTheNextPaint)
     EXPECT_EQ(std::vector<int>{wisp_ui::EVENT_MOVEEND}, PumpEvents());
 }
 
+TEST_F(WispAnimationTest, ChildrenChangedBeforeTheFirstPaintRepaintTheAnimationsPlaceOnly)
+{
+    ShowWindow(m_hHost, SW_SHOWNOACTIVATE);
+    IWispAnimation* animation = Animation(50, 40, 20, 10);
+    const int child = Image(20, 10, RED)->GetId();
+    for (int round = 0; round < 2; ++round)
+    {
+        ValidateRect(m_hHost, nullptr);
+        EXPECT_EQ(1, round ? animation->RemoveChild(child, 0, 0) : animation->AddChild(child, 0, 0));
+        RECT update = {};
+        GetUpdateRect(m_hHost, &update, FALSE);
+        const RECT place = {50, 40, 70, 50};
+        EXPECT_TRUE(EqualRect(&place, &update)) << "round " << round << ": " << update.left << "," << update.top
+                                                << "," << update.right << "," << update.bottom;
+    }
+}
+
 TEST_F(WispAnimationTest, FadesStepByStepEveryOtherTickAndEndsAtTheNextPaint)
 {
     struct Case

@@ -1,13 +1,16 @@
 #!/usr/bin/python3
 """Write the seeds of the framework's fuzz targets.
 
-    make_seeds.py --out FOLDER [--kind table|text|chat]
+    make_seeds.py --out FOLDER [--kind table|text|chat|lobby]
 
 table (the default): the table entry data test cases of
 tools/tablefixture.py, one payload a file. text: a size byte, then command
 lines, colours and addresses in the shapes the framework's tests use. chat:
 the named and some random lines of the chat tag tests (tools/chattags.py),
 each behind a byte that gives the largest size and whether links are allowed.
+lobby: the lobby's payloads enciphered under the fuzz target's key, each
+behind the byte that picks its type: the table entry cases, a user record,
+a player's quit, and short ones.
 """
 
 import argparse
@@ -55,13 +58,39 @@ def chat_seeds():
     return seeds
 
 
+LOBBY_KEY = bytes.fromhex('5a0c9e13f27b48d6a1e3c07b9d2f6e84')
+LOBBY_TYPES = {1: 0, 4: 1, 6: 2, 7: 3}
+
+
+def lobby_seeds():
+    import nepwire
+
+    def enciphered(plain):
+        padded = plain + bytes(-len(plain) % 16)
+        return nepwire.aes_ecb_encrypt(LOBBY_KEY, padded)[:len(plain)] if plain else b''
+
+    seeds = {}
+    for name, payload in tablefixture.cases().items():
+        seeds['enter_' + name] = bytes([LOBBY_TYPES[1]]) + enciphered(payload)
+    user = bytearray(320)
+    user[0:4] = (1004).to_bytes(4, 'little')
+    user[20:25] = b'dave\0'
+    seeds['spectator'] = bytes([LOBBY_TYPES[4]]) + enciphered(bytes(user))
+    seeds['show_user'] = bytes([LOBBY_TYPES[7]]) + enciphered(bytes(user))
+    seeds['short_user'] = bytes([LOBBY_TYPES[7]]) + enciphered(bytes(user[:319]))
+    quit_notice = b''.join(v.to_bytes(4, 'little') for v in (4660, 1002, 3, 1))
+    seeds['quit'] = bytes([LOBBY_TYPES[6]]) + enciphered(quit_notice)
+    seeds['short_quit'] = bytes([LOBBY_TYPES[6]]) + enciphered(quit_notice[:15])
+    return seeds
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument('--out', required=True)
-    parser.add_argument('--kind', default='table', choices=['table', 'text', 'chat'])
+    parser.add_argument('--kind', default='table', choices=['table', 'text', 'chat', 'lobby'])
     args = parser.parse_args()
     os.makedirs(args.out, exist_ok=True)
-    seeds = {'table': tablefixture.cases, 'text': text_seeds, 'chat': chat_seeds}[args.kind]()
+    seeds = {'table': tablefixture.cases, 'text': text_seeds, 'chat': chat_seeds, 'lobby': lobby_seeds}[args.kind]()
     for name, payload in seeds.items():
         with open(os.path.join(args.out, name), 'wb') as out:
             out.write(payload)

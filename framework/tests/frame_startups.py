@@ -19,7 +19,6 @@ come from the environment):
 
 from __future__ import annotations
 
-import argparse
 import configparser
 import os
 import shutil
@@ -558,22 +557,7 @@ def run_case(args) -> int:
 
 
 def main() -> int:
-    parser = argparse.ArgumentParser(description='The main frame through the test lobby.')
-    parser.add_argument('--list', action='store_true')
-    parser.add_argument('--lobby')
-    parser.add_argument('--client')
-    parser.add_argument('--work-dir')
-    parser.add_argument('--peer-dir')
-    parser.add_argument('--case', choices=sorted(CASES))
-    args = parser.parse_args()
-    if args.list:
-        print('\n'.join(CASES))
-        return 0
-    if not (args.lobby and args.client and args.work_dir and args.peer_dir and args.case):
-        parser.error('--lobby, --client, --work-dir, --peer-dir and --case are needed')
-    os.makedirs(args.work_dir, exist_ok=True)
-    return run_case(args)
-
+    return ls.case_main('The main frame through the test lobby.', CASES, ['--lobby', '--client', '--work-dir', '--peer-dir'], run_case)
 
 if __name__ == '__main__':
     sys.exit(main())

@@ -521,24 +521,30 @@ def run_case(args) -> int:
     return 0
 
 
-def main() -> int:
-    parser = argparse.ArgumentParser(description='Start-ups through the test lobby.')
+def case_main(description: str, cases: dict, options: list[str], run_case, defaults: dict | None = None) -> int:
+    """The command line of a table of start-up cases: --list names them;
+    otherwise every option and --case must be given, and the case runs."""
+    parser = argparse.ArgumentParser(description=description)
     parser.add_argument('--list', action='store_true')
-    parser.add_argument('--lobby')
-    parser.add_argument('--client')
-    parser.add_argument('--work-dir')
-    parser.add_argument('--case', choices=sorted(CASES))
-    parser.add_argument('--tools', default=os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..',
-                                                        'tools'))
+    for option in options:
+        parser.add_argument(option)
+    parser.add_argument('--case', choices=sorted(cases))
+    for option, value in (defaults or {}).items():
+        parser.add_argument(option, default=value)
     args = parser.parse_args()
     if args.list:
-        print('\n'.join(CASES))
+        print('\n'.join(cases))
         return 0
-    if not (args.lobby and args.client and args.work_dir and args.case):
-        parser.error('--lobby, --client, --work-dir and --case are needed')
+    needed = options + ['--case']
+    if not all(getattr(args, option[2:].replace('-', '_')) for option in needed):
+        parser.error('%s are needed' % ', '.join(needed))
     os.makedirs(args.work_dir, exist_ok=True)
     return run_case(args)
 
+
+def main() -> int:
+    return case_main('Start-ups through the test lobby.', CASES, ['--lobby', '--client', '--work-dir'], run_case,
+                     {'--tools': os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'tools')})
 
 if __name__ == '__main__':
     sys.exit(main())

@@ -1,6 +1,7 @@
 #!/usr/bin/python3
-"""Seeds of the game notice fuzz target: the table server's own notices,
-each behind the byte that picks its reader."""
+"""Seeds of the game's fuzz targets: the table server's own notices, each
+behind the byte that picks its reader, and its snapshots behind the byte
+that picks the local seat."""
 
 import argparse
 import os
@@ -24,12 +25,24 @@ def seeds():
     yield "full", 4, tr.board_update(header, 0, 388, full)
 
 
+def snapshot_seeds():
+    cols, rows, window = tr.COLS, tr.ROWS, tr.WINDOW_ROWS
+    cells = [(c * 7 + r) % 6 if r < 20 else -1 for c in range(cols) for r in range(rows)]
+    small = [(c + r) % 4 for c in range(cols) for r in range(window)]
+    for seat in range(3):
+        yield "live%d" % seat, seat + 1, tr.snapshot([0, 0, 0], 388 - 58 * 3, [30, 60, 90], cells, small, small)
+    yield "out_seat", 1, tr.snapshot([1, 0, 0], 388, [0, 0, 0], cells, small, small)
+    yield "bad_offset", 1, tr.snapshot([0, 0, 0], 387, [0, 0, 0], cells, small, small)
+    yield "empty", 1, b""
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--out", required=True)
+    parser.add_argument("--kind", default="notices", choices=["notices", "snapshot"])
     args = parser.parse_args()
     os.makedirs(args.out, exist_ok=True)
-    for name, reader, payload in seeds():
+    for name, reader, payload in (snapshot_seeds() if args.kind == "snapshot" else seeds()):
         with open(os.path.join(args.out, name), "wb") as seed:
             seed.write(bytes([reader]) + payload)
 

@@ -19,7 +19,7 @@
 
 namespace
 {
-// What the spec of each screen gives: the table column, the advert and player rows.
+// What the layout of each screen gives: the table column, the advert and player rows.
 #if EXPECTED_SCREEN_HEIGHT == 768
 const int TABLE_WIDTH = 788;
 const int ADVERT_HEIGHT = 128;

@@ -68,8 +68,11 @@ protected:
         own.LoadWindow(window);
         m_engine->RebuildOwnSprites();
         m_engine->GetOwnBoardAnimation()->Fade(TRUE, 0);
-        Pump(300);
-        // What the set-up's own jump of the board sent (nothing changed) is not what the tests look for.
+        // The first paint places the sprites and attaches them to the window, so
+        // that they hear the clicks; it also ends the board's jump, whose end
+        // event sends the board (nothing changed): not what the tests look for.
+        RedrawWindow(m_engine->GetBoardWindow(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+        DeliverPosted();
         m_host.updates.clear();
     }
     void TearDown() override
@@ -82,19 +85,19 @@ protected:
         GAME_STATE = 0;
     }
 
-    void Pump(DWORD milliseconds)
+    // One message of the thread, or a short wait for one. A loaded machine
+    // never runs dry of the library's ticks and repaints, so the loops below
+    // look at the clock and at what they wait for after every message.
+    static void DispatchOne()
     {
-        const DWORD end = GetTickCount() + milliseconds;
-        while (static_cast<int>(end - GetTickCount()) > 0)
+        MSG msg;
+        if (!PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
         {
-            MSG msg;
-            while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
-            {
-                TranslateMessage(&msg);
-                DispatchMessageA(&msg);
-            }
             MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+            return;
         }
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
     }
     // Runs the message loop until done holds, at most timeout ms.
     template <class F>
@@ -105,9 +108,33 @@ protected:
         {
             if (static_cast<int>(end - GetTickCount()) <= 0)
                 return false;
-            Pump(10);
+            DispatchOne();
         }
         return true;
+    }
+    // Handles what has been posted so far (the library posts a click's event)
+    // and nothing that comes due later: posted messages come out in their
+    // order and before paints and timers, so the loop ends at a marker posted
+    // behind them, however slow the machine is.
+    void DeliverPosted()
+    {
+        const UINT MARKER = WM_APP + 17;
+        PostMessageA(m_pane, MARKER, 0, 0);
+        const DWORD end = GetTickCount() + 20000;
+        MSG msg;
+        while (static_cast<int>(end - GetTickCount()) > 0)
+        {
+            if (!PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+            {
+                MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+                continue;
+            }
+            if (msg.hwnd == m_pane && msg.message == MARKER)
+                return;
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+        ADD_FAILURE() << "the posted messages were not all handled in 20 s";
     }
     void Click(int c, int r)
     {
@@ -116,7 +143,8 @@ protected:
         SendMessageA(board, WM_MOUSEMOVE, 0, at);
         SendMessageA(board, WM_LBUTTONDOWN, MK_LBUTTON, at);
         SendMessageA(board, WM_LBUTTONUP, 0, at);
-        Pump(20);
+        // The state right after the click, before any of its timers can run.
+        DeliverPosted();
     }
     std::string Text(int c, int r)
     {

@@ -14,7 +14,6 @@ audio library stand-in's journal and the settings file show.
 
 from __future__ import annotations
 
-import argparse
 import configparser
 import os
 import shutil
@@ -413,22 +412,7 @@ def run_case(args) -> int:
 
 
 def main() -> int:
-    parser = argparse.ArgumentParser(description='Start-ups of the installed program.')
-    parser.add_argument('--list', action='store_true')
-    parser.add_argument('--lobby')
-    parser.add_argument('--program-dir')
-    parser.add_argument('--peer-dir')
-    parser.add_argument('--work-dir')
-    parser.add_argument('--case', choices=sorted(CASES))
-    args = parser.parse_args()
-    if args.list:
-        print('\n'.join(CASES))
-        return 0
-    if not (args.lobby and args.program_dir and args.peer_dir and args.work_dir and args.case):
-        parser.error('--lobby, --program-dir, --peer-dir, --work-dir and --case are needed')
-    os.makedirs(args.work_dir, exist_ok=True)
-    return run_case(args)
-
+    return ls.case_main('Start-ups of the installed program.', CASES, ['--lobby', '--program-dir', '--peer-dir', '--work-dir'], run_case)
 
 if __name__ == '__main__':
     sys.exit(main())

@@ -198,7 +198,7 @@ DWORD Be32(const BYTE* p)
     return DWORD(p[0]) << 24 | DWORD(p[1]) << 16 | DWORD(p[2]) << 8 | p[3];
 }
 
-// The PNG specification's predictor: the one of left (a), above (b) and
+// The PNG Paeth predictor: the one of left (a), above (b) and
 // upper left (c) nearest to a + b - c, ties going to a, then b.
 int Paeth(int a, int b, int c)
 {

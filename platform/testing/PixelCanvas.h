@@ -63,6 +63,11 @@ public:
         for (int i = 0; i < m_width * m_height; ++i)
             m_pixels[i] = pixel;
     }
+    void SetPixel(int x, int y, DWORD pixel)
+    {
+        GdiFlush();
+        m_pixels[y * m_width + x] = pixel;
+    }
     DWORD PixelAt(int x, int y) const
     {
         GdiFlush();
