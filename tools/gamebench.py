@@ -5,8 +5,9 @@ run (scripts/bench.sh runs this):
 - start-up: from the lobby's CreateProcess to the board window shown, beside
   the start of a trivial program (the test lobby itself, which ends at once
   when started without its arguments); target under 1.5 s;
-- idle: CPU of a client waiting at the table over 10 s; target under 1% of
-  one core;
+- idle: CPU of a client waiting at the table over 10 s, with the busiest of
+  its threads (the user-interface thread is the board window's); target under
+  1% of one core;
 - latency: from one client's click that clears a pair to the table server
   relaying the update to the other client, beside a loopback round trip;
 - paint: a full paint of the board window beside one BitBlt of it; measured
@@ -49,6 +50,25 @@ def trivial_start_ms(args) -> float:
         return float(ended - started)
     finally:
         lobby.close()
+
+
+def thread_times(usage: dict) -> dict[str, int]:
+    """The test lobby's threads=TID:100ns,... of a usage line."""
+    times = {}
+    for part in str(usage.get('threads', '')).split(','):
+        tid, colon, spent = part.partition(':')
+        if colon and spent.isdigit():
+            times[tid] = int(spent)
+    return times
+
+
+def busiest_thread(before: dict, after: dict, ui_thread: str, seconds: float) -> str:
+    was, now = thread_times(before), thread_times(after)
+    spent = {tid: now[tid] - was.get(tid, 0) for tid in now}
+    if not spent:
+        return 'threads not known'
+    tid = max(spent, key=lambda t: spent[t])
+    return 'busiest thread %s%s %.2f%%' % (tid, ' (UI)' if tid == ui_thread else '', spent[tid] / 1e7 / seconds * 100)
 
 
 def loopback_round_trip_ms(count: int = 200) -> float:
@@ -97,22 +117,27 @@ def main() -> int:
             return 0
         shown = (time.monotonic() - began) * 1000
         started = [e for e in client.lobby.events if e.kind == 'started'][-1].t
-        found = [e for e in client.lobby.events if e.kind == 'found' and e.values.get('window') != '0'][-1].t
+        found_event = [e for e in client.lobby.events if e.kind == 'found' and e.values.get('window') != '0'][-1]
+        found = found_event.t
         figure('start-up', '%.0f ms (lobby clock %d ms)' % (shown, found - started), 'trivial %.0f ms' % trivial,
                '< 1500 ms')
         before = client.usage()
+        threads_before = client.last_usage
         time.sleep(10)
         after = client.usage()
+        threads_after = client.last_usage
         busy = (after['user100ns'] + after['kernel100ns'] - before['user100ns'] - before['kernel100ns']) / 1e7
-        figure('idle', '%.2f%% of one core' % (busy / 10 * 100), '10 s at the table', '< 1%')
+        ui_thread = found_event.values.get('thread', '')
+        figure('idle', '%.2f%% of one core' % (busy / 10 * 100),
+               '10 s at the table; %s' % busiest_thread(threads_before, threads_after, ui_thread, 10), '< 1%')
         auto = ap.AutoPlayer(run.table.feed(), client.clicker(), 2)
         auto.press_start()
         auto.wait_round_start(timeout=60)
         time.sleep(2.0)
-        paint = client.timed_paints(50)
+        paint = client.timed_paints(100)
         if paint:
             figure('paint', '%.2f ms (%.1fx one BitBlt)' % (paint[0] / 1000, paint[0] / max(paint[1], 0.001)),
-                   'BitBlt %.3f ms' % (paint[1] / 1000), '< 5 ms')
+                   'BitBlt %.3f ms; CPU %.2f ms a paint' % (paint[1] / 1000, paint[2] / 1000), '< 5 ms')
         else:
             figure('paint', 'not measured', 'the board window was not found', '< 5 ms')
     finally:

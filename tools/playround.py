@@ -161,6 +161,7 @@ class Client:
         self.lobby = ls.LobbySession(args, run.env)
         self.lobby.guard = threading.RLock()
         self.pid: int | None = None
+        self.last_usage: dict[str, str] = {}     # the whole last usage line, its thread times too
 
     def field_line(self) -> bytes:
         fields = ['7', '127.0.0.1', str(ROOM['number']), str(self.lobby.window), '5', str(self.user['user_id']),
@@ -206,18 +207,21 @@ class Client:
             event = self.lobby.wait('usage', lambda e: not getattr(e, 'taken', False)
                                     and e.values.get('pid') == str(self.pid))
             event.taken = True
+        self.last_usage = event.values
         return {k: int(v) for k, v in event.values.items() if v.isdigit()}
 
-    def timed_paints(self, count: int) -> tuple[float, float] | None:
+    def timed_paints(self, count: int) -> tuple[float, float, float] | None:
         """Microseconds of one full paint of the board window and of one
-        BitBlt of it, each the mean of count."""
+        BitBlt of it (medians of alternating rounds over count of each), and
+        the CPU time of the window's thread per paint."""
         with self.lobby.guard:
             self.lobby.command('paint %d %d %d %d' % (self.pid, ap.BOARD_WINDOW[0], ap.BOARD_WINDOW[1], count))
             event = self.lobby.wait('painted', lambda e: not getattr(e, 'taken', False), timeout=60)
             event.taken = True
         if event.values.get('ok') != '1':
             return None
-        return float(event.values['paint_us']), float(event.values['blit_us'])
+        return (float(event.values['paint_us']), float(event.values['blit_us']),
+                float(event.values.get('paint_cpu_us', 0)))
 
     def shot(self, path: str) -> bool:
         bmp = path + '.bmp'

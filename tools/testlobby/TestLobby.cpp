@@ -27,10 +27,13 @@
 //       grab PID W H PATH    writes the client area of that window as one
 //                            (its pixels as the screen shows them)
 //       usage PID            the client's handle, GDI and USER object counts,
-//                            memory and CPU times
+//                            memory and CPU times, the whole process's and
+//                            each thread's (threads=TID:100ns,...)
 //       paint PID W H N      times N full paints of that window (invalidated
 //                            and painted before RedrawWindow returns) and N
-//                            BitBlts of its client area, in microseconds
+//                            BitBlts of its client area, in alternating
+//                            rounds, in microseconds (medians), and the CPU
+//                            time of the window's thread per paint
 //       watch PID W H X Y CW CH MS   waits up to MS milliseconds for the
 //                            pixels of the client rectangle (X, Y, CW x CH) of
 //                            that window to change; the click and watch lines
@@ -53,7 +56,9 @@
 #include <windows.h>
 #include <mmsystem.h>
 #include <psapi.h>
+#include <winternl.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -183,10 +188,12 @@ HWND FindWindowOfSize(DWORD pid, int width, int height)
     if (found)
         GetWindowRect(found, &screen);
     DWORD owner = 0;
+    DWORD thread = 0;
     if (found)
-        GetWindowThreadProcessId(found, &owner);
-    LobbyLog("found window=%ld pid=%lu width=%d height=%d left=%ld top=%ld",
-             static_cast<long>(reinterpret_cast<INT_PTR>(found)), owner, width, height, screen.left, screen.top);
+        thread = GetWindowThreadProcessId(found, &owner);
+    LobbyLog("found window=%ld pid=%lu width=%d height=%d left=%ld top=%ld thread=%lu",
+             static_cast<long>(reinterpret_cast<INT_PTR>(found)), owner, width, height, screen.left, screen.top,
+             thread);
     return found;
 }
 
@@ -270,6 +277,63 @@ ULONGLONG Ticks(const FILETIME& time)
     return (static_cast<ULONGLONG>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
 }
 
+struct CpuTimes
+{
+    bool found = false;
+    ULONGLONG kernel = 0;
+    ULONGLONG user = 0;
+    std::string threads;    // "TID:kernel+user,..." in 100 ns, in the system's order
+};
+
+// The times of another process from the system's process list:
+// GetProcessTimes is not enough, since Wine answers it with the calling
+// process's own times whatever the handle names.
+CpuTimes ProcessCpuTimes(DWORD pid)
+{
+    typedef LONG(WINAPI * QueryFn)(SYSTEM_INFORMATION_CLASS, PVOID, ULONG, PULONG);
+    CpuTimes result;
+    QueryFn query = reinterpret_cast<QueryFn>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQuerySystemInformation")));
+    if (!query)
+        return result;
+    std::vector<BYTE> buffer(256 * 1024);
+    ULONG needed = 0;
+    LONG status;
+    while ((status = query(SystemProcessInformation, buffer.data(), static_cast<ULONG>(buffer.size()), &needed)) ==
+               static_cast<LONG>(0xC0000004L) &&
+           buffer.size() < 64 * 1024 * 1024)
+        buffer.resize(buffer.size() * 2);
+    if (status < 0)
+        return result;
+    for (size_t at = 0; at + sizeof(SYSTEM_PROCESS_INFORMATION) <= buffer.size();)
+    {
+        const auto* process = reinterpret_cast<const SYSTEM_PROCESS_INFORMATION*>(&buffer[at]);
+        if (static_cast<DWORD>(reinterpret_cast<ULONG_PTR>(process->UniqueProcessId)) == pid)
+        {
+            result.found = true;
+            result.kernel = static_cast<ULONGLONG>(process->KernelTime.QuadPart);
+            result.user = static_cast<ULONGLONG>(process->UserTime.QuadPart);
+            const auto* thread = reinterpret_cast<const SYSTEM_THREAD_INFORMATION*>(process + 1);
+            const size_t end = process->NextEntryOffset ? at + process->NextEntryOffset : buffer.size();
+            for (ULONG i = 0; i < process->NumberOfThreads &&
+                              reinterpret_cast<const BYTE*>(thread + 1) <= buffer.data() + end;
+                 ++i, ++thread)
+            {
+                char one[64];
+                std::snprintf(one, sizeof(one), "%s%lu:%llu", result.threads.empty() ? "" : ",",
+                              static_cast<unsigned long>(reinterpret_cast<ULONG_PTR>(thread->ClientId.UniqueThread)),
+                              static_cast<unsigned long long>(thread->Reserved1[0].QuadPart + thread->Reserved1[1].QuadPart));
+                result.threads += one;
+            }
+            return result;
+        }
+        if (!process->NextEntryOffset)
+            break;
+        at += process->NextEntryOffset;
+    }
+    return result;
+}
+
 void ReportUsage(DWORD pid)
 {
     HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, pid);
@@ -287,11 +351,17 @@ void ReportUsage(DWORD pid)
     GetProcessMemoryInfo(process, &memory, sizeof(memory));
     FILETIME created, exited, kernel, user;
     GetProcessTimes(process, &created, &exited, &kernel, &user);
+    CpuTimes times = ProcessCpuTimes(pid);
+    if (!times.found)
+    {
+        times.kernel = Ticks(kernel);
+        times.user = Ticks(user);
+    }
     LobbyLog("usage pid=%lu ok=1 handles=%lu gdi=%lu user=%lu working=%lu pagefile=%lu kernel100ns=%llu "
-             "user100ns=%llu",
+             "user100ns=%llu threads=%s",
              pid, handles, GetGuiResources(process, GR_GDIOBJECTS), GetGuiResources(process, GR_USEROBJECTS),
              static_cast<unsigned long>(memory.WorkingSetSize), static_cast<unsigned long>(memory.PagefileUsage),
-             Ticks(kernel), Ticks(user));
+             times.kernel, times.user, times.threads.empty() ? "-" : times.threads.c_str());
     CloseHandle(process);
 }
 
@@ -302,6 +372,32 @@ double Microseconds(LARGE_INTEGER from, LARGE_INTEGER to)
     return static_cast<double>(to.QuadPart - from.QuadPart) * 1e6 / static_cast<double>(frequency.QuadPart);
 }
 
+// CPU time (100 ns) of one thread of process pid so far; 0 when not known.
+ULONGLONG ThreadCpuTime(DWORD pid, DWORD thread)
+{
+    const std::string threads = ProcessCpuTimes(pid).threads;
+    const std::string key = std::to_string(thread) + ":";
+    for (size_t at = 0; at < threads.size();)
+    {
+        const size_t comma = std::min(threads.find(',', at), threads.size());
+        if (threads.compare(at, key.size(), key) == 0)
+            return std::strtoull(threads.c_str() + at + key.size(), nullptr, 10);
+        at = comma + 1;
+    }
+    return 0;
+}
+
+double MedianOf(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// Full paints of the window (invalidated and painted before RedrawWindow
+// returns) and BitBlts of its client area, in alternating rounds so that a
+// change in the machine's load meets both alike: the medians of the rounds,
+// in microseconds, and the CPU time that the window's thread spent on the
+// paints (steadier than the clock on a busy machine).
 void TimePaints(DWORD pid, int width, int height, int count)
 {
     HWND window = g_lobby.watcher.FindClientWindow(pid, width, height);
@@ -310,25 +406,37 @@ void TimePaints(DWORD pid, int width, int height, int count)
         LobbyLog("painted ok=0");
         return;
     }
-    LARGE_INTEGER start, painted, copied;
-    QueryPerformanceCounter(&start);
-    for (int i = 0; i < count; ++i)
-        RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
-    QueryPerformanceCounter(&painted);
+    const int rounds = 5;
+    const int perRound = std::max(1, count / rounds);
+    const DWORD thread = GetWindowThreadProcessId(window, nullptr);
     HDC source = GetDC(window);
     HDC memory = CreateCompatibleDC(source);
     HBITMAP bitmap = CreateCompatibleBitmap(source, width, height);
     HGDIOBJ old = SelectObject(memory, bitmap);
-    for (int i = 0; i < count; ++i)
-        BitBlt(memory, 0, 0, width, height, source, 0, 0, SRCCOPY);
-    GdiFlush();
-    QueryPerformanceCounter(&copied);
+    std::vector<double> paints, blits;
+    ULONGLONG paintCpu = 0;
+    for (int round = 0; round < rounds; ++round)
+    {
+        LARGE_INTEGER start, painted, copied;
+        const ULONGLONG cpuBefore = ThreadCpuTime(pid, thread);
+        QueryPerformanceCounter(&start);
+        for (int i = 0; i < perRound; ++i)
+            RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+        QueryPerformanceCounter(&painted);
+        paintCpu += ThreadCpuTime(pid, thread) - cpuBefore;
+        for (int i = 0; i < perRound; ++i)
+            BitBlt(memory, 0, 0, width, height, source, 0, 0, SRCCOPY);
+        GdiFlush();
+        QueryPerformanceCounter(&copied);
+        paints.push_back(Microseconds(start, painted) / perRound);
+        blits.push_back(Microseconds(painted, copied) / perRound);
+    }
     SelectObject(memory, old);
     DeleteObject(bitmap);
     DeleteDC(memory);
     ReleaseDC(window, source);
-    LobbyLog("painted ok=1 count=%d paint_us=%.1f blit_us=%.1f", count, Microseconds(start, painted) / count,
-             Microseconds(painted, copied) / count);
+    LobbyLog("painted ok=1 count=%d paint_us=%.1f blit_us=%.1f paint_cpu_us=%.1f", rounds * perRound,
+             MedianOf(paints), MedianOf(blits), static_cast<double>(paintCpu) / 10.0 / (rounds * perRound));
 }
 
 // The pixels of a client rectangle, as 32-bit rows.
