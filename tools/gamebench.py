@@ -5,7 +5,8 @@ run (scripts/bench.sh runs this):
 - start-up: from the lobby's CreateProcess to the board window shown, beside
   the start of a trivial program (the test lobby itself, which ends at once
   when started without its arguments); target under 1.5 s;
-- idle: CPU of a client waiting at the table over 10 s, with the busiest of
+- idle: CPU of a client waiting at the table over 10 s (from a few seconds
+  after its board showed, when its start-up is done), with the busiest of
   its threads (the user-interface thread is the board window's); target under
   1% of one core;
 - latency: from one client's click that clears a pair to the table server
@@ -33,6 +34,9 @@ sys.path.insert(0, os.path.join(HERE, '..', 'framework', 'tests'))
 import autoplay as ap  # noqa: E402
 import lobby_startups as ls  # noqa: E402
 import playround as pr  # noqa: E402
+
+
+IDLE_SETTLE_S = 3.0
 
 
 def figure(name: str, value: str, reference: str, target: str) -> None:
@@ -121,6 +125,9 @@ def main() -> int:
         found = found_event.t
         figure('start-up', '%.0f ms (lobby clock %d ms)' % (shown, found - started), 'trivial %.0f ms' % trivial,
                '< 1500 ms')
+        # Waiting at the table begins once the start-up's last work (the
+        # boards' first fades, the panes' first paints) is done.
+        time.sleep(IDLE_SETTLE_S)
         before = client.usage()
         threads_before = client.last_usage
         time.sleep(10)
@@ -129,7 +136,7 @@ def main() -> int:
         busy = (after['user100ns'] + after['kernel100ns'] - before['user100ns'] - before['kernel100ns']) / 1e7
         ui_thread = found_event.values.get('thread', '')
         figure('idle', '%.2f%% of one core' % (busy / 10 * 100),
-               '10 s at the table; %s' % busiest_thread(threads_before, threads_after, ui_thread, 10), '< 1%')
+               '10 s at the table, %.0f s after the board; %s' % (IDLE_SETTLE_S, busiest_thread(threads_before, threads_after, ui_thread, 10)), '< 1%')
         auto = ap.AutoPlayer(run.table.feed(), client.clicker(), 2)
         auto.press_start()
         auto.wait_round_start(timeout=60)
@@ -148,7 +155,7 @@ def main() -> int:
         figure('latency', '%.0f ms median of %d (click to screen)' % (latencies[len(latencies) // 2], len(latencies)),
                'loopback %.3f ms' % round_trip, '-')
     else:
-        figure('latency', 'not measured', 'no pair could be cleared', '-')
+        figure('latency', 'not measured', 'no pair could be cleared; loopback %.3f ms' % round_trip, '-')
     return 0
 
 
