@@ -270,22 +270,28 @@ TEST_F(TileGameEngineDllTest, CycloneDestroysItsRowAndColumn)
 
 namespace
 {
+struct ClassSearch
+{
+    const char* name;
+    HWND found;
+};
+
+BOOL CALLBACK MatchClass(HWND window, LPARAM lParam)
+{
+    ClassSearch* search = reinterpret_cast<ClassSearch*>(lParam);
+    char name[64] = "";
+    GetClassNameA(window, name, sizeof(name));
+    if (lstrcmpiA(name, search->name) != 0)
+        return TRUE;
+    search->found = window;
+    return FALSE;
+}
+
 // This thread's window of a class (other test programs have their own).
 HWND OwnWindowOfClass(const char* className)
 {
-    struct Search { const char* name; HWND found; } search = {className, nullptr};
-    EnumThreadWindows(
-        GetCurrentThreadId(),
-        [](HWND window, LPARAM lParam) -> BOOL {
-            Search* wanted = reinterpret_cast<Search*>(lParam);
-            char name[64] = "";
-            GetClassNameA(window, name, sizeof(name));
-            if (lstrcmpiA(name, wanted->name) != 0)
-                return TRUE;
-            wanted->found = window;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&search));
+    ClassSearch search = {className, nullptr};
+    EnumThreadWindows(GetCurrentThreadId(), MatchClass, reinterpret_cast<LPARAM>(&search));
     return search.found;
 }
 
