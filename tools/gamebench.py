@@ -72,7 +72,8 @@ def busiest_thread(before: dict, after: dict, ui_thread: str, seconds: float) ->
     if not spent:
         return 'threads not known'
     tid = max(spent, key=lambda t: spent[t])
-    return 'busiest thread %s%s %.2f%%' % (tid, ' (UI)' if tid == ui_thread else '', spent[tid] / 1e7 / seconds * 100)
+    share = spent[tid] / 1e7 / seconds * 100
+    return 'busiest thread %s%s %.2f%%' % (tid, ' (UI)' if tid == ui_thread else '', share)
 
 
 def loopback_round_trip_ms(count: int = 200) -> float:
@@ -134,9 +135,9 @@ def main() -> int:
         after = client.usage()
         threads_after = client.last_usage
         busy = (after['user100ns'] + after['kernel100ns'] - before['user100ns'] - before['kernel100ns']) / 1e7
-        ui_thread = found_event.values.get('thread', '')
+        busiest = busiest_thread(threads_before, threads_after, found_event.values.get('thread', ''), 10)
         figure('idle', '%.2f%% of one core' % (busy / 10 * 100),
-               '10 s at the table, %.0f s after the board; %s' % (IDLE_SETTLE_S, busiest_thread(threads_before, threads_after, ui_thread, 10)), '< 1%')
+               '10 s at the table, %.0f s after the board; %s' % (IDLE_SETTLE_S, busiest), '< 1%')
         auto = ap.AutoPlayer(run.table.feed(), client.clicker(), 2)
         auto.press_start()
         auto.wait_round_start(timeout=60)
