@@ -41,7 +41,8 @@ BOOL CWispHiddenWindow::Create(ValidityFn isValidObject, DetachFn detach)
     g_pfnIsValid = isValidObject;
     g_pfnDetach = detach;
     SetWispEventPoster(PostEvent);
-    SetTimer(m_hWnd, TIMER_ID_TICK, TICK_MS, nullptr);
+    WispTimerList().SetActivityHandler(RunTick);
+    RunTick(WispTimerList().Count() != 0);
     return TRUE;
 }
 
@@ -50,6 +51,7 @@ void CWispHiddenWindow::Destroy()
     if (!m_hWnd)
         return;
     SetWispEventPoster(nullptr);
+    WispTimerList().SetActivityHandler(nullptr);
     KillTimer(m_hWnd, TIMER_ID_TICK);
     DestroyWindow(m_hWnd);
     UnregisterClassA(CLASS_NAME, nullptr);
@@ -57,6 +59,16 @@ void CWispHiddenWindow::Destroy()
     g_pfnIsValid = nullptr;
     g_pfnDetach = nullptr;
     m_hWnd = nullptr;
+}
+
+void CWispHiddenWindow::RunTick(bool running)
+{
+    if (!g_hEventWindow)
+        return;
+    if (running)
+        SetTimer(g_hEventWindow, TIMER_ID_TICK, TICK_MS, nullptr);
+    else
+        KillTimer(g_hEventWindow, TIMER_ID_TICK);
 }
 
 LRESULT CWispHiddenWindow::PostEvent(wisp_ui::IWispBase* object, int event, int sync)

@@ -7,13 +7,20 @@
 
 void CWispTimerList::Add(CWispTimerSet* timers)
 {
-    if (!Contains(timers))
-        m_timers.push_back(timers);
+    if (Contains(timers))
+        return;
+    m_timers.push_back(timers);
+    if (m_timers.size() == 1 && m_pfnActivity)
+        m_pfnActivity(true);
 }
 
 void CWispTimerList::Remove(CWispTimerSet* timers)
 {
+    if (!Contains(timers))
+        return;
     m_timers.remove(timers);
+    if (m_timers.empty() && m_pfnActivity)
+        m_pfnActivity(false);
 }
 
 bool CWispTimerList::Contains(const CWispTimerSet* timers) const

@@ -9,6 +9,12 @@ class CWispTimerSet;
 class CWispTimerList
 {
 public:
+    // Told true when the first object joins an empty list and false when the
+    // last one leaves, so that the library's tick can run only while some
+    // object has a timer running (an idle program then never wakes for it).
+    typedef void (*ActivityFn)(bool running);
+    void SetActivityHandler(ActivityFn handler) { m_pfnActivity = handler; }
+
     void Add(CWispTimerSet* timers);
     void Remove(CWispTimerSet* timers);
     bool Contains(const CWispTimerSet* timers) const;
@@ -20,4 +26,5 @@ public:
 
 private:
     std::list<CWispTimerSet*> m_timers;
+    ActivityFn m_pfnActivity = nullptr;
 };

@@ -30,3 +30,8 @@ read -r -t 10 reference_port <&"${PNG_REFERENCE[0]}" || reference_port=0
 wine "$build/core/wispui_image_bench.exe" "$reference_port"
 wine "$build/core/wispui_paint_bench.exe"
 wine "$build/game/game_engine_bench.exe"
+# The game's figures: start-up, idle CPU and latency of the installed program
+# at the table server, through the test lobby.
+cmake --build "$build" -j "${RUVO_JOBS:-$(nproc)}" --target Ruvo testlobby
+"$RUVO_PYTHON" "$RUVO_ROOT/tools/gamebench.py" --program-dir "$build/Ruvo" \
+  --lobby "$build/tools/testlobby/testlobby.exe" --work-dir "$build/bench-game"

@@ -88,6 +88,34 @@ TEST_F(WispHiddenWindowTest, EveryTickMessageTicksTheObjectsTimers)
     EXPECT_EQ(3, object.m_nFired) << "other timers are not the tick";
 }
 
+// KillTimer answers whether the window's tick timer existed (and ends it).
+TEST_F(WispHiddenWindowTest, TheTickTimerExistsOnlyWhileSomeObjectHasATimer)
+{
+    const HWND window = m_window.GetHwnd();
+    EXPECT_FALSE(KillTimer(window, TIMER_ID_TICK)) << "no object has a timer: nothing wakes the program";
+    CTickingObject first, second;
+    first.SetTimer(1, 20, FALSE);
+    EXPECT_TRUE(KillTimer(window, TIMER_ID_TICK)) << "the first object's timer starts the tick";
+    first.KillAllTimers();
+    first.SetTimer(2, 5, FALSE);
+    second.SetTimer(1, 20, TRUE);
+    first.KillTimer(2);
+    second.KillAllTimers();
+    EXPECT_FALSE(KillTimer(window, TIMER_ID_TICK)) << "the last object's timer ended the tick";
+}
+
+TEST(WispHiddenWindowSetUp, AnObjectTimedBeforeTheWindowStartsTheTick)
+{
+    CTickingObject early;
+    early.SetTimer(1, 20, FALSE);
+    CWispHiddenWindow window;
+    ASSERT_TRUE(CWispHiddenWindow::RegisterWindowClass());
+    ASSERT_TRUE(window.Create(IsLive));
+    EXPECT_TRUE(KillTimer(window.GetHwnd(), TIMER_ID_TICK));
+    early.KillAllTimers();
+    window.Destroy();
+}
+
 TEST_F(WispHiddenWindowTest, PostedEventsReachLiveObjectsOnly)
 {
     CTickingObject kept, released;

@@ -155,4 +155,47 @@ TEST(WispTimers, TheListTicksInOrderAndSkipsWhatLeftIt)
     list.TickAll();
     EXPECT_EQ((std::vector<std::string>{"third", "first"}), order) << "second left the list during the tick";
 }
+
+std::vector<bool> g_activity;
+void RecordActivity(bool running)
+{
+    g_activity.push_back(running);
+}
+
+TEST(WispTimers, TheListReportsOnlyItsFirstJoinAndItsLastLeave)
+{
+    g_activity.clear();
+    CWispTimerList list;
+    list.SetActivityHandler(RecordActivity);
+    {
+        CRecordingTimers first(list), second(list);
+        first.SetTimer(1, 20, 0);
+        second.SetTimer(2, 30, 1);
+        first.SetTimer(4, 10, 0);
+        EXPECT_EQ(std::vector<bool>{true}, g_activity) << "only the first join of an empty list";
+        second.TickTimes(3);
+        EXPECT_FALSE(list.Contains(&second)) << "its one-shot fired";
+        EXPECT_EQ(std::vector<bool>{true}, g_activity) << "one object still runs";
+        first.KillTimer(1);
+        EXPECT_EQ(std::vector<bool>{true}, g_activity) << "bit 4 still runs";
+        first.KillAllTimers();
+        EXPECT_EQ((std::vector<bool>{true, false}), g_activity) << "the last one left";
+        first.SetTimer(1, 20, 0);
+        EXPECT_EQ((std::vector<bool>{true, false, true}), g_activity);
+    }
+    EXPECT_EQ((std::vector<bool>{true, false, true, false}), g_activity) << "a destroyed object leaves too";
+}
+
+TEST(WispTimers, AnObjectThatEmptiesTheListInItsTickIsReported)
+{
+    g_activity.clear();
+    CWispTimerList list;
+    list.SetActivityHandler(RecordActivity);
+    CRecordingTimers timers(list);
+    timers.SetTimer(1, 10, 0);
+    timers.m_onTimer = [&](UINT) { timers.KillAllTimers(); };
+    list.TickAll();
+    EXPECT_EQ((std::vector<bool>{true, false}), g_activity);
+    EXPECT_EQ(0u, list.Count());
+}
 }

@@ -18,6 +18,18 @@ void Pump()
         DispatchMessageA(&msg);
 }
 
+// CPU time of the calling thread so far, in seconds.
+double ThreadCpuSeconds()
+{
+    FILETIME created, exited, kernel, user;
+    if (!GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user))
+        return 0;
+    const auto ticks = [](const FILETIME& time) {
+        return (static_cast<ULONGLONG>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+    };
+    return static_cast<double>(ticks(kernel) + ticks(user)) / 1e7;
+}
+
 void Report(const char* what, double seconds, double target)
 {
     std::printf("%-40s %10.3f ms   target %8.3f ms   ratio %.2f\n", what, seconds * 1000, target * 1000,
@@ -61,8 +73,15 @@ int main()
 
     const HWND board = engine.GetBoardWindow();
     Pump();
-    const double repaint =
-        SecondsPerCall([&] { RedrawWindow(board, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW); });
+    const auto repaintOnce = [&] { RedrawWindow(board, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW); };
+    const double repaint = SecondsPerCall(repaintOnce);
+    // The CPU time beside the clock's: on a busy machine the clock also
+    // counts the time that other processes had the core.
+    const int cpuCalls = 100;
+    const double cpuBefore = ThreadCpuSeconds();
+    for (int i = 0; i < cpuCalls; ++i)
+        repaintOnce();
+    const double repaintCpu = (ThreadCpuSeconds() - cpuBefore) / cpuCalls;
     HDC dc = GetDC(board);
     HDC memory = CreateCompatibleDC(dc);
     HBITMAP bitmap = CreateCompatibleBitmap(dc, BOARD_WND_WIDTH, BOARD_WND_HEIGHT);
@@ -74,6 +93,7 @@ int main()
     DeleteDC(memory);
     ReleaseDC(board, dc);
     Report("full repaint of the board window", repaint, 0.005);
+    Report("CPU time of that repaint", repaintCpu, 0.005);
     std::printf("%-40s %10.3f ms   repaint / BitBlt %.1f\n", "one BitBlt of the board window", blit * 1000,
                 repaint / blit);
     return 0;

@@ -267,3 +267,75 @@ TEST_F(TileGameEngineDllTest, CycloneDestroysItsRowAndColumn)
     EXPECT_EQ(1u, m_host.updates.size());
 }
 }
+
+namespace
+{
+struct ClassSearch
+{
+    const char* name;
+    HWND found;
+};
+
+BOOL CALLBACK MatchClass(HWND window, LPARAM lParam)
+{
+    ClassSearch* search = reinterpret_cast<ClassSearch*>(lParam);
+    char name[64] = "";
+    GetClassNameA(window, name, sizeof(name));
+    if (lstrcmpiA(name, search->name) != 0)
+        return TRUE;
+    search->found = window;
+    return FALSE;
+}
+
+// This thread's window of a class (other test programs have their own).
+HWND OwnWindowOfClass(const char* className)
+{
+    ClassSearch search = {className, nullptr};
+    EnumThreadWindows(GetCurrentThreadId(), MatchClass, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+// A board waiting at the table, before any round: once the library has
+// ticked its opening animations to their ends, nothing is left to wake the
+// program (KillTimer answers whether the library's tick timer existed).
+TEST(TileGameEngineWaiting, NoTimerRunsOnceTheOpeningAnimationsEnd)
+{
+    GAME_STATE = 0;
+    SetGameTickSource(&StillTick);
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = PaneProc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "EngineWaitingPane";
+    RegisterClassA(&wc);
+    HWND pane = CreateWindowExA(0, "EngineWaitingPane", "board", WS_POPUP | WS_VISIBLE, 0, 0, 900, 750, nullptr,
+                                nullptr, GetModuleHandleA(nullptr), nullptr);
+    ASSERT_NE(nullptr, pane);
+    CRecordingHost host;
+    CTileGameEngine* engine = new CTileGameEngine(&host);
+    ASSERT_TRUE(engine->CreateBoardWindow(pane));
+    const HWND library = OwnWindowOfClass("WispWnd");
+    ASSERT_NE(nullptr, library) << "the library's hidden window";
+    // A minute of the library's time, tick by tick, with what each tick posts
+    // handled before the next; paints come when the thread runs dry.
+    for (int tick = 0; tick < 6000; ++tick)
+    {
+        SendMessageA(library, WM_TIMER, 4627, 0);
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+        {
+            if (msg.message == WM_TIMER && msg.hwnd == library)
+                continue;   // the real tick: this loop drives the library's time
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+    }
+    EXPECT_FALSE(KillTimer(library, 4627)) << "the library's 5 ms tick still runs at the table";
+    for (UINT id = TIMER_UNUSED; id <= TIMER_ADDROW_HINT; ++id)
+        EXPECT_FALSE(engine->IsTimerRunning(id)) << "board timer " << id << " runs at the table";
+    delete engine;
+    if (IWispUI* ui = GetWispUI())
+        ui->ReleaseAll();
+    DestroyWindow(pane);
+    SetGameTickSource(nullptr);
+}
+}

@@ -243,6 +243,68 @@ BOOL CLobbyWatcher::PressButton(Kind kind, int id)
     return FALSE;
 }
 
+namespace
+{
+struct SizeSearch
+{
+    const CLobbyWatcher* watcher;
+    DWORD pid;
+    int width;
+    int height;
+    HWND found;
+};
+
+bool HasClientSize(HWND window, int width, int height)
+{
+    RECT client = {};
+    return IsWindowVisible(window) && GetClientRect(window, &client) && client.right - client.left == width &&
+           client.bottom - client.top == height;
+}
+
+BOOL CALLBACK EachChildOfSize(HWND child, LPARAM param)
+{
+    SizeSearch* search = reinterpret_cast<SizeSearch*>(param);
+    if (!HasClientSize(child, search->width, search->height))
+        return TRUE;
+    search->found = child;
+    return FALSE;
+}
+
+BOOL CALLBACK EachTopOfSize(HWND window, LPARAM param)
+{
+    SizeSearch* search = reinterpret_cast<SizeSearch*>(param);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    if (!search->watcher->IsLiveClient(pid) || (search->pid != 0 && pid != search->pid) ||
+        !IsWindowVisible(window))
+        return TRUE;
+    if (HasClientSize(window, search->width, search->height))
+        search->found = window;
+    else
+        EnumChildWindows(window, EachChildOfSize, param);
+    return search->found == nullptr;
+}
+}
+
+bool CLobbyWatcher::IsLiveClient(DWORD pid) const
+{
+    const Client* client = FindClient(pid);
+    return client && !client->ended;
+}
+
+HANDLE CLobbyWatcher::ClientProcess(DWORD pid) const
+{
+    const Client* client = FindClient(pid);
+    return client ? client->process : nullptr;
+}
+
+HWND CLobbyWatcher::FindClientWindow(DWORD pid, int width, int height) const
+{
+    SizeSearch search = {this, pid, width, height, nullptr};
+    EnumWindows(EachTopOfSize, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
 void CLobbyWatcher::EndClients()
 {
     for (Client& client : m_clients)

@@ -26,6 +26,13 @@ public:
     BOOL ClickControl(int id);
     // Ends every client still running.
     void EndClients();
+    // The first visible window (top-level or child) of client pid, or of any
+    // client when pid is 0, whose client area is width x height; null if none.
+    HWND FindClientWindow(DWORD pid, int width, int height) const;
+    // Whether pid is a client that has not ended.
+    bool IsLiveClient(DWORD pid) const;
+    // The open process handle of client pid; null when there is none.
+    HANDLE ClientProcess(DWORD pid) const;
 
 private:
     enum Kind

@@ -15,6 +15,30 @@
 //                            names another sending window than the lobby's
 //       post MSG WPARAM LPARAM   posts a message to that window (decimal)
 //       answer yes|no|ok|cancel  presses that button of a client's message box
+//       signal NAME          sets the named event NAME
+//       find PID W H         names the first visible window of client PID (0:
+//                            any client) whose client area is W x H
+//       clickat PID W H X Y  posts a left click at client point (X, Y) to that
+//                            window (move, button down, button up), as the
+//                            mouse would send it; nothing else is touched
+//       postto PID W H MSG WPARAM LPARAM   posts a message (decimal) to that
+//                            window
+//       shot PATH            writes the whole screen as a 24-bit BMP file
+//       grab PID W H PATH    writes the client area of that window as one
+//                            (its pixels as the screen shows them)
+//       usage PID            the client's handle, GDI and USER object counts,
+//                            memory and CPU times, the whole process's and
+//                            each thread's (threads=TID:100ns,...)
+//       paint PID W H N      times N full paints of that window (invalidated
+//                            and painted before RedrawWindow returns) and N
+//                            BitBlts of its client area, in alternating
+//                            rounds, in microseconds (medians), and the CPU
+//                            time of the window's thread per paint
+//       watch PID W H X Y CW CH MS   waits up to MS milliseconds for the
+//                            pixels of the client rectangle (X, Y, CW x CH) of
+//                            that window to change; the click and watch lines
+//                            carry tick=, the system's millisecond clock
+//                            (timeGetTime), which every process shares
 //       press ok|cancel      presses that button of a client's timed dialog
 //       click ID             clicks control ID of a client's visible window
 //       signal NAME          sets the named (manual-reset) event NAME, made
@@ -31,7 +55,11 @@
 #include "TestLobbyLog.h"
 
 #include <windows.h>
+#include <mmsystem.h>
+#include <psapi.h>
+#include <winternl.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -160,6 +188,308 @@ void Signal(const std::string& name)
     LobbyLog("signalled name=%s%s", name.c_str(), made ? " early" : "");
 }
 
+HWND FindWindowOfSize(DWORD pid, int width, int height)
+{
+    HWND found = g_lobby.watcher.FindClientWindow(pid, width, height);
+    RECT screen = {};
+    if (found)
+        GetWindowRect(found, &screen);
+    DWORD owner = 0;
+    DWORD thread = 0;
+    if (found)
+        thread = GetWindowThreadProcessId(found, &owner);
+    LobbyLog("found window=%ld pid=%lu width=%d height=%d left=%ld top=%ld thread=%lu",
+             static_cast<long>(reinterpret_cast<INT_PTR>(found)), owner, width, height, screen.left, screen.top,
+             thread);
+    return found;
+}
+
+void PostClick(DWORD pid, int width, int height, int x, int y)
+{
+    HWND window = g_lobby.watcher.FindClientWindow(pid, width, height);
+    BOOL ok = FALSE;
+    if (window)
+    {
+        LPARAM at = MAKELPARAM(x, y);
+        ok = PostMessageA(window, WM_MOUSEMOVE, 0, at) && PostMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, at) &&
+             PostMessageA(window, WM_LBUTTONUP, 0, at);
+    }
+    LobbyLog("clickedat window=%ld x=%d y=%d ok=%d tick=%lu", static_cast<long>(reinterpret_cast<INT_PTR>(window)), x,
+             y, ok, static_cast<unsigned long>(timeGetTime()));
+}
+
+bool WriteBitmapFile(const std::string& path, HDC dc, HBITMAP bitmap, int width, int height)
+{
+    BITMAPINFOHEADER info = {};
+    info.biSize = sizeof(info);
+    info.biWidth = width;
+    info.biHeight = height;
+    info.biPlanes = 1;
+    info.biBitCount = 24;
+    info.biCompression = BI_RGB;
+    DWORD stride = (static_cast<DWORD>(width) * 3 + 3) & ~3u;
+    std::vector<BYTE> pixels(static_cast<size_t>(stride) * height);
+    if (!GetDIBits(dc, bitmap, 0, height, pixels.data(), reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS))
+        return false;
+    BITMAPFILEHEADER file = {};
+    file.bfType = 0x4D42;
+    file.bfOffBits = sizeof(file) + sizeof(info);
+    file.bfSize = file.bfOffBits + static_cast<DWORD>(pixels.size());
+    FILE* out = std::fopen(path.c_str(), "wb");
+    if (!out)
+        return false;
+    bool written = std::fwrite(&file, sizeof(file), 1, out) == 1 && std::fwrite(&info, sizeof(info), 1, out) == 1 &&
+                   std::fwrite(pixels.data(), 1, pixels.size(), out) == pixels.size();
+    return std::fclose(out) == 0 && written;
+}
+
+void TakeScreenshot(const std::string& path)
+{
+    int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    BOOL copied = BitBlt(memory, 0, 0, width, height, screen, 0, 0, SRCCOPY);
+    SelectObject(memory, old);
+    bool ok = copied && WriteBitmapFile(path, memory, bitmap, width, height);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    LobbyLog("shot ok=%d width=%d height=%d", ok, width, height);
+}
+
+void GrabWindow(DWORD pid, int width, int height, const std::string& path)
+{
+    HWND window = g_lobby.watcher.FindClientWindow(pid, width, height);
+    bool ok = false;
+    if (window)
+    {
+        HDC source = GetDC(window);
+        HDC memory = CreateCompatibleDC(source);
+        HBITMAP bitmap = CreateCompatibleBitmap(source, width, height);
+        HGDIOBJ old = SelectObject(memory, bitmap);
+        BOOL copied = BitBlt(memory, 0, 0, width, height, source, 0, 0, SRCCOPY);
+        SelectObject(memory, old);
+        ok = copied && WriteBitmapFile(path, memory, bitmap, width, height);
+        DeleteObject(bitmap);
+        DeleteDC(memory);
+        ReleaseDC(window, source);
+    }
+    LobbyLog("grabbed ok=%d window=%ld", ok, static_cast<long>(reinterpret_cast<INT_PTR>(window)));
+}
+
+ULONGLONG Ticks(const FILETIME& time)
+{
+    return (static_cast<ULONGLONG>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+}
+
+struct CpuTimes
+{
+    bool found = false;
+    ULONGLONG kernel = 0;
+    ULONGLONG user = 0;
+    std::string threads;    // "TID:kernel+user,..." in 100 ns, in the system's order
+};
+
+// The times of another process from the system's process list:
+// GetProcessTimes is not enough, since Wine answers it with the calling
+// process's own times whatever the handle names.
+CpuTimes ProcessCpuTimes(DWORD pid)
+{
+    typedef LONG(WINAPI * QueryFn)(SYSTEM_INFORMATION_CLASS, PVOID, ULONG, PULONG);
+    CpuTimes result;
+    QueryFn query = reinterpret_cast<QueryFn>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQuerySystemInformation")));
+    if (!query)
+        return result;
+    std::vector<BYTE> buffer(256 * 1024);
+    ULONG needed = 0;
+    LONG status;
+    while ((status = query(SystemProcessInformation, buffer.data(), static_cast<ULONG>(buffer.size()), &needed)) ==
+               static_cast<LONG>(0xC0000004L) &&
+           buffer.size() < 64 * 1024 * 1024)
+        buffer.resize(buffer.size() * 2);
+    if (status < 0)
+        return result;
+    for (size_t at = 0; at + sizeof(SYSTEM_PROCESS_INFORMATION) <= buffer.size();)
+    {
+        const auto* process = reinterpret_cast<const SYSTEM_PROCESS_INFORMATION*>(&buffer[at]);
+        if (static_cast<DWORD>(reinterpret_cast<ULONG_PTR>(process->UniqueProcessId)) == pid)
+        {
+            result.found = true;
+            result.kernel = static_cast<ULONGLONG>(process->KernelTime.QuadPart);
+            result.user = static_cast<ULONGLONG>(process->UserTime.QuadPart);
+            const auto* thread = reinterpret_cast<const SYSTEM_THREAD_INFORMATION*>(process + 1);
+            const size_t end = process->NextEntryOffset ? at + process->NextEntryOffset : buffer.size();
+            for (ULONG i = 0; i < process->NumberOfThreads &&
+                              reinterpret_cast<const BYTE*>(thread + 1) <= buffer.data() + end;
+                 ++i, ++thread)
+            {
+                char one[64];
+                std::snprintf(one, sizeof(one), "%s%lu:%llu", result.threads.empty() ? "" : ",",
+                              static_cast<unsigned long>(reinterpret_cast<ULONG_PTR>(thread->ClientId.UniqueThread)),
+                              static_cast<unsigned long long>(thread->Reserved1[0].QuadPart + thread->Reserved1[1].QuadPart));
+                result.threads += one;
+            }
+            return result;
+        }
+        if (!process->NextEntryOffset)
+            break;
+        at += process->NextEntryOffset;
+    }
+    return result;
+}
+
+void ReportUsage(DWORD pid)
+{
+    HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, pid);
+    if (!process || !g_lobby.watcher.IsLiveClient(pid))
+    {
+        if (process)
+            CloseHandle(process);
+        LobbyLog("usage pid=%lu ok=0", pid);
+        return;
+    }
+    DWORD handles = 0;
+    GetProcessHandleCount(process, &handles);
+    PROCESS_MEMORY_COUNTERS memory = {};
+    memory.cb = sizeof(memory);
+    GetProcessMemoryInfo(process, &memory, sizeof(memory));
+    FILETIME created, exited, kernel, user;
+    GetProcessTimes(process, &created, &exited, &kernel, &user);
+    CpuTimes times = ProcessCpuTimes(pid);
+    if (!times.found)
+    {
+        times.kernel = Ticks(kernel);
+        times.user = Ticks(user);
+    }
+    LobbyLog("usage pid=%lu ok=1 handles=%lu gdi=%lu user=%lu working=%lu pagefile=%lu kernel100ns=%llu "
+             "user100ns=%llu threads=%s",
+             pid, handles, GetGuiResources(process, GR_GDIOBJECTS), GetGuiResources(process, GR_USEROBJECTS),
+             static_cast<unsigned long>(memory.WorkingSetSize), static_cast<unsigned long>(memory.PagefileUsage),
+             times.kernel, times.user, times.threads.empty() ? "-" : times.threads.c_str());
+    CloseHandle(process);
+}
+
+double Microseconds(LARGE_INTEGER from, LARGE_INTEGER to)
+{
+    LARGE_INTEGER frequency;
+    QueryPerformanceFrequency(&frequency);
+    return static_cast<double>(to.QuadPart - from.QuadPart) * 1e6 / static_cast<double>(frequency.QuadPart);
+}
+
+// CPU time (100 ns) of one thread of process pid so far; 0 when not known.
+ULONGLONG ThreadCpuTime(DWORD pid, DWORD thread)
+{
+    const std::string threads = ProcessCpuTimes(pid).threads;
+    const std::string key = std::to_string(thread) + ":";
+    for (size_t at = 0; at < threads.size();)
+    {
+        const size_t comma = std::min(threads.find(',', at), threads.size());
+        if (threads.compare(at, key.size(), key) == 0)
+            return std::strtoull(threads.c_str() + at + key.size(), nullptr, 10);
+        at = comma + 1;
+    }
+    return 0;
+}
+
+double MedianOf(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// Full paints of the window (invalidated and painted before RedrawWindow
+// returns) and BitBlts of its client area, in alternating rounds so that a
+// change in the machine's load meets both alike: the medians of the rounds,
+// in microseconds, and the CPU time that the window's thread spent on the
+// paints (steadier than the clock on a busy machine).
+void TimePaints(DWORD pid, int width, int height, int count)
+{
+    HWND window = g_lobby.watcher.FindClientWindow(pid, width, height);
+    if (!window || count <= 0)
+    {
+        LobbyLog("painted ok=0");
+        return;
+    }
+    const int rounds = 5;
+    const int perRound = std::max(1, count / rounds);
+    const DWORD thread = GetWindowThreadProcessId(window, nullptr);
+    HDC source = GetDC(window);
+    HDC memory = CreateCompatibleDC(source);
+    HBITMAP bitmap = CreateCompatibleBitmap(source, width, height);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    std::vector<double> paints, blits;
+    ULONGLONG paintCpu = 0;
+    for (int round = 0; round < rounds; ++round)
+    {
+        LARGE_INTEGER start, painted, copied;
+        const ULONGLONG cpuBefore = ThreadCpuTime(pid, thread);
+        QueryPerformanceCounter(&start);
+        for (int i = 0; i < perRound; ++i)
+            RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+        QueryPerformanceCounter(&painted);
+        paintCpu += ThreadCpuTime(pid, thread) - cpuBefore;
+        for (int i = 0; i < perRound; ++i)
+            BitBlt(memory, 0, 0, width, height, source, 0, 0, SRCCOPY);
+        GdiFlush();
+        QueryPerformanceCounter(&copied);
+        paints.push_back(Microseconds(start, painted) / perRound);
+        blits.push_back(Microseconds(painted, copied) / perRound);
+    }
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(window, source);
+    LobbyLog("painted ok=1 count=%d paint_us=%.1f blit_us=%.1f paint_cpu_us=%.1f", rounds * perRound,
+             MedianOf(paints), MedianOf(blits), static_cast<double>(paintCpu) / 10.0 / (rounds * perRound));
+}
+
+// The pixels of a client rectangle, as 32-bit rows.
+std::vector<DWORD> CapturePixels(HWND window, int x, int y, int width, int height)
+{
+    std::vector<DWORD> pixels(static_cast<size_t>(width) * height);
+    HDC source = GetDC(window);
+    HDC memory = CreateCompatibleDC(source);
+    HBITMAP bitmap = CreateCompatibleBitmap(source, width, height);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, width, height, source, x, y, SRCCOPY);
+    SelectObject(memory, old);
+    BITMAPINFOHEADER info = {};
+    info.biSize = sizeof(info);
+    info.biWidth = width;
+    info.biHeight = -height;
+    info.biPlanes = 1;
+    info.biBitCount = 32;
+    info.biCompression = BI_RGB;
+    GetDIBits(memory, bitmap, 0, height, pixels.data(), reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(window, source);
+    return pixels;
+}
+
+void WatchPixels(DWORD pid, int width, int height, int x, int y, int watchWidth, int watchHeight, DWORD timeout)
+{
+    HWND window = g_lobby.watcher.FindClientWindow(pid, width, height);
+    if (!window || watchWidth <= 0 || watchHeight <= 0 || watchWidth > width || watchHeight > height)
+    {
+        LobbyLog("changed ok=0 tick=%lu", static_cast<unsigned long>(timeGetTime()));
+        return;
+    }
+    std::vector<DWORD> before = CapturePixels(window, x, y, watchWidth, watchHeight);
+    LobbyLog("watching window=%ld", static_cast<long>(reinterpret_cast<INT_PTR>(window)));
+    DWORD start = timeGetTime();
+    bool changed = false;
+    while (!changed && timeGetTime() - start < timeout)
+    {
+        Sleep(1);
+        changed = CapturePixels(window, x, y, watchWidth, watchHeight) != before;
+    }
+    LobbyLog("changed ok=%d tick=%lu", changed, static_cast<unsigned long>(timeGetTime()));
+}
+
 HWND CreateLobbyWindow();
 
 // The lobby's window goes as when the lobby ends, while this process stays
@@ -236,6 +566,66 @@ void RunCommand(const std::string& line)
         std::string name;
         words >> name;
         Signal(name);
+    }
+    else if (command == "find")
+    {
+        unsigned long pid = 0;
+        int width = 0, height = 0;
+        words >> pid >> width >> height;
+        FindWindowOfSize(pid, width, height);
+    }
+    else if (command == "clickat")
+    {
+        unsigned long pid = 0;
+        int width = 0, height = 0, x = 0, y = 0;
+        words >> pid >> width >> height >> x >> y;
+        PostClick(pid, width, height, x, y);
+    }
+    else if (command == "postto")
+    {
+        unsigned long pid = 0, message = 0;
+        int width = 0, height = 0;
+        long long wParam = 0, lParam = 0;
+        words >> pid >> width >> height >> message >> wParam >> lParam;
+        HWND window = g_lobby.watcher.FindClientWindow(pid, width, height);
+        BOOL posted = window && PostMessageA(window, message, static_cast<WPARAM>(wParam), static_cast<LPARAM>(lParam));
+        LobbyLog("postedto window=%ld message=%lu ok=%d", static_cast<long>(reinterpret_cast<INT_PTR>(window)),
+                 message, posted);
+    }
+    else if (command == "shot")
+    {
+        std::string path;
+        std::getline(words >> std::ws, path);
+        TakeScreenshot(path);
+    }
+    else if (command == "grab")
+    {
+        unsigned long pid = 0;
+        int width = 0, height = 0;
+        std::string path;
+        words >> pid >> width >> height;
+        std::getline(words >> std::ws, path);
+        GrabWindow(pid, width, height, path);
+    }
+    else if (command == "usage")
+    {
+        unsigned long pid = 0;
+        words >> pid;
+        ReportUsage(pid);
+    }
+    else if (command == "paint")
+    {
+        unsigned long pid = 0;
+        int width = 0, height = 0, count = 0;
+        words >> pid >> width >> height >> count;
+        TimePaints(pid, width, height, count);
+    }
+    else if (command == "watch")
+    {
+        unsigned long pid = 0, timeout = 0;
+        int width = 0, height = 0, x = 0, y = 0, watchWidth = 0, watchHeight = 0;
+        words >> pid >> width >> height >> x >> y >> watchWidth >> watchHeight >> timeout;
+        WatchPixels(pid, width, height, x, y, watchWidth, watchHeight, timeout);
     }
     else if (command == "poll")
     {
@@ -381,6 +771,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
     if (logPath.empty() || g_lobby.clientPath.empty())
         return MarkStarted();
     LobbyLogOpen(logPath.c_str(), Answer);
+    timeBeginPeriod(1);
     g_lobby.desktop = DesktopName();
     NameItselfInVemoIni();
 

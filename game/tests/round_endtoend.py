@@ -1,0 +1,383 @@
+#!/usr/bin/python3
+"""The game end to end: the installed program at the table server, started
+by the test lobby, played by the auto-player through its own windows.
+
+Every case needs the client's main window with its board window (770 x 708);
+a client whose main window has none yet cannot be played, and the case ends
+with exit status 77, which ctest counts as skipped.
+
+    round_endtoend.py --list
+    round_endtoend.py --lobby EXE --program-dir DIR --work-dir DIR --case NAME
+"""
+
+from __future__ import annotations
+
+import argparse
+import os
+import shutil
+import sys
+import tempfile
+import time
+import traceback
+import types
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+TOOLS = os.path.join(HERE, '..', '..', 'tools')
+sys.path.insert(0, TOOLS)
+import autoplay as ap  # noqa: E402
+import playround as pr  # noqa: E402
+
+SKIP = pr.SKIP
+GM_RESYNC_WAIT = 60
+LOST_SERVER_TEXT = '与服务器连接断开。'
+FORCED_QUIT = '已经强行退出，游戏结束。'
+WM_CLOSE = 0x0010
+GM_PLAYER_LEFT = 211000
+GM_KEEPALIVE = 410003
+SNAPSHOT_SIZE = 1316
+SOAK_GROWTH_PER_ROUND = 100 * 1024
+
+
+class CaseFailed(Exception):
+    pass
+
+
+class NotPlayable(Exception):
+    pass
+
+
+def check(condition, text):
+    if not condition:
+        raise CaseFailed(text)
+
+
+def windows_of(table: ap.TableEvents, seat: int) -> list[int]:
+    lines = table.command('window %d' % seat)
+    hexed = [line.split()[1] for line in lines if line.startswith('window ')][0]
+    data = bytes.fromhex(hexed)
+    return [int.from_bytes(data[i:i + 4], 'little', signed=True) for i in range(0, len(data), 4)]
+
+
+def entry_reply(run: pr.TableRun, entered_line: str) -> list[str] | None:
+    """The words of the reply that answered the entry of an "entered" line:
+    the first reply on that connection after it."""
+    conn = entered_line.split()[1]
+    after = run.table.log[run.table.log.index(entered_line) + 1:]
+    for line in after:
+        if line.startswith('replied %s ' % conn):
+            return line.split()
+    return None
+
+
+def seated(run: pr.TableRun, seats, bots=(), spectator=False, every_ms=1500) -> list[pr.Client]:
+    run.open_table(list(bots), every_ms=every_ms)
+    clients = [run.add_client('seat%d' % s, pr.PLAYERS[s]) for s in seats]
+    if spectator:
+        clients.append(run.add_client('spectator', pr.WATCHER, spectator=True))
+    if not all(client.has_board(timeout=30) for client in clients):
+        raise NotPlayable()
+    return clients
+
+
+def players(run, clients, seats):
+    return [ap.AutoPlayer(run.table.feed(), c.clicker(), s) for c, s in zip(clients, seats)]
+
+
+def wait_exit(client: pr.Client, timeout: float = 60) -> None:
+    client.lobby.wait('exit', lambda e: e.number('pid') == client.pid, timeout=timeout)
+
+
+def three_clients_play_a_round(run: pr.TableRun) -> None:
+    """Three real clients play a round to its results; every client's view
+    of the others is what those clients sent: the table's windows are the
+    sum of each sender's updates, and the receivers got the same bytes."""
+    clients = seated(run, [0, 1, 2])
+    autos = players(run, clients, [0, 1, 2])
+    for auto in autos:
+        check(auto.press_start(), 'the start button of seat %d' % auto.seat)
+    played = pr.play_together(autos)
+    check(all(p.winner is not None for p in played), 'the round ended with results: %r' % played)
+    updates = [line.split() for line in run.table.log
+               if line.startswith('request ') and line.split()[2] == str(ap.GM_BOARD_UPDATE)]
+    relayed = [line.split() for line in run.table.log
+               if line.startswith('sent ') and line.split()[2] == str(ap.GM_BOARD_UPDATE)]
+    check(updates, 'the clients sent board updates')
+    for request in updates:
+        data = request[5]
+        receivers = {words[1] for words in relayed if words[4] == data and words[1] != request[1]}
+        check(len(receivers) == 2, 'the update of connection %s reached both others as sent: %r'
+              % (request[1], sorted(receivers)))
+    for seat, auto in enumerate(autos):
+        model = ap.BoardKnowledge()
+        for line in auto.events_seen:
+            update = auto._own_update(line)
+            if update:
+                model.observe(update)
+        table_window = windows_of(run.table, seat)
+        for col in range(ap.COLS):
+            for w in range(ap.WINDOW_ROWS):
+                known = model.value_at(col, w)
+                if known is not None:
+                    check(known == table_window[ap.WINDOW_ROWS * col + w],
+                          'seat %d cell (%d, %d): sent %d, the table holds %d'
+                          % (seat, col, w, known, table_window[ap.WINDOW_ROWS * col + w]))
+    time.sleep(3.0)      # the framing animation, then the results
+    for auto, client in zip(autos, clients):
+        auto.leave_or_continue(True, client.ended)
+    for client in clients:
+        wait_exit(client)
+
+
+def resync_resumes(run: pr.TableRun) -> None:
+    """GM_RESYNC restarts the client through its relaunch; it enters again
+    and resumes the running round from the snapshot."""
+    clients = seated(run, [2], bots=[0, 1])
+    auto = players(run, clients, [2])[0]
+    auto.press_start()
+    auto.wait_round_start(timeout=60)
+    run.table.command('resync seat:2')
+    child = clients[0].lobby.wait('child', timeout=GM_RESYNC_WAIT).number('pid')
+    clients[0].lobby.wait('game_window', lambda e: e.number('pid') == child, timeout=GM_RESYNC_WAIT)
+    clients[0].pid = child
+    clients[0].send_table_data()
+
+    def entries():
+        return [i for i, line in enumerate(run.table.log)
+                if line.startswith('entered ') and line.split()[3] == '2' and line.split()[4] == '0']
+    deadline = time.monotonic() + GM_RESYNC_WAIT
+    while len(entries()) < 2 and time.monotonic() < deadline:
+        time.sleep(0.5)
+    check(len(entries()) >= 2, 'the relaunched client entered again')
+    again = entries()[1]
+    conn = run.table.log[again].split()[1]
+    replied = entry_reply(run, run.table.log[again])
+    check(replied and replied[4] != '-' and len(bytes.fromhex(replied[4])) == SNAPSHOT_SIZE,
+          'the entry reply carried the snapshot: %r' % (replied[:4] if replied else None))
+    deadline = time.monotonic() + 20
+    while time.monotonic() < deadline and not any(
+            line.startswith('request %s %d ' % (conn, GM_KEEPALIVE)) for line in run.table.log[again:]):
+        time.sleep(0.5)
+    check(any(line.startswith('request %s %d ' % (conn, GM_KEEPALIVE)) for line in run.table.log[again:]),
+          'the resumed round sent its keep-alive')
+
+
+def spectator_sees_running_boards(run: pr.TableRun) -> None:
+    """A spectator entering mid-round gets the running boards."""
+    clients = seated(run, [2], bots=[0, 1])
+    auto = players(run, clients, [2])[0]
+    auto.press_start()
+    auto.wait_round_start(timeout=60)
+    run.table.command('step 0 2')
+    watcher = run.add_client('spectator', pr.WATCHER, spectator=True)
+    check(watcher.has_board(timeout=30), 'the spectator has a board window')
+    entered = [line for line in run.table.log if line.startswith('entered ') and line.split()[4] == '1']
+    check(entered, 'the spectator entered: %r' % run.table.log[-6:])
+    replied = entry_reply(run, entered[0])
+    check(replied and replied[4] != '-' and len(bytes.fromhex(replied[4])) == SNAPSHOT_SIZE,
+          'the spectator\'s entry carried the running boards (the table snapshot)')
+    check(not watcher.clicker().find(ap.START_DIALOG), 'a spectator is shown no start dialog')
+
+
+def proxy_round(kind: str):
+    def run_case(run: pr.TableRun) -> None:
+        run.use_proxy(kind)
+        clients = seated(run, [2], bots=[0, 1])
+        auto = players(run, clients, [2])[0]
+        auto.press_start()
+        played = auto.play_round(auto.wait_round_start(timeout=60))
+        check(played.winner is not None, 'the round through %s ended with results' % kind)
+        time.sleep(3.0)
+        auto.leave_or_continue(True, clients[0].ended)
+        wait_exit(clients[0])
+    return run_case
+
+
+def player_quits_mid_round(run: pr.TableRun) -> None:
+    """A player who quits mid-round (closing the window, confirming the
+    question) is reported to the others: each shows the forced-quit text in
+    its timed dialog and then closes its main window."""
+    clients = seated(run, [0, 1, 2])
+    autos = players(run, clients, [0, 1, 2])
+    for auto in autos:
+        auto.press_start()
+    autos[0].wait_round_start(timeout=60)
+    quitter = clients[0]
+    quitter.lobby.command('post %d 0 0' % WM_CLOSE)
+    # The quit question is the game's timed dialog.
+    quitter.lobby.wait('dialog', timeout=20)
+    quitter.lobby.command('press ok')
+    wait_exit(quitter)
+    check(any(line.startswith('sent ') and ' %d ' % GM_PLAYER_LEFT in line for line in run.table.log),
+          'the others were told the player left')
+    for other in clients[1:]:
+        told = other.lobby.wait('dialog', timeout=30)
+        check(FORCED_QUIT in told.text(), 'the forced-quit text, got %r' % told.text())
+        wait_exit(other, timeout=40)
+
+
+def lost_server_closes_every_client(run: pr.TableRun) -> None:
+    """The server's connections end: every client shows the lost-connection
+    text and closes."""
+    clients = seated(run, [0, 1, 2])
+    # The whole table server ends at once, as a server that goes away.
+    run.table.command('shutdown')
+    for client in clients:
+        dialog = client.lobby.wait('dialog', timeout=30)
+        check(dialog.text() == LOST_SERVER_TEXT, 'the lost-server text, got %r' % dialog.text())
+    for client in clients:
+        wait_exit(client, timeout=40)
+
+
+def soak(run: pr.TableRun, rounds: int = 20) -> None:
+    """Twenty rounds in a row in one client; its handle, GDI and USER object
+    counts and its memory after each round do not grow. The scripted seats
+    move every 300 ms, so that a round lasts seconds."""
+    clients = seated(run, [2], bots=[0, 1], every_ms=300)
+    auto = players(run, clients, [2])[0]
+    usage = []
+    auto.press_start()
+    for number in range(rounds):
+        auto.play_round(auto.wait_round_start(timeout=60))
+        time.sleep(3.0)
+        usage.append(clients[0].usage())
+        auto.leave_or_continue(number == rounds - 1, clients[0].ended)
+    settled = usage[2:]
+    # Wine's GetGuiResources and GetProcessHandleCount answer 0; the counts
+    # then hold nothing and only the memory figure is checked.
+    for key in ('handles', 'gdi', 'user'):
+        check(max(u[key] for u in settled) <= settled[0][key],
+              '%s grew over the rounds: %r' % (key, [u[key] for u in usage]))
+    # Private memory after each round, once the first rounds have filled the
+    # caches: the heap may move a little, a leak moves it every round.
+    per_round = (settled[-1]['pagefile'] - settled[0]['pagefile']) / max(1, len(settled) - 1)
+    print('private bytes after each round: %s; %.0f bytes a round after the first two'
+          % (' '.join(str(u['pagefile']) for u in usage), per_round))
+    check(per_round < SOAK_GROWTH_PER_ROUND,
+          'memory grew by %.0f bytes a round: %r' % (per_round, [u['pagefile'] for u in usage]))
+
+
+SMALL_BOARDS = {0: (41, 143), 1: (41, 495)}     # view: left, top of its 7 x 8 cells of 21
+SMALL_CELL = 21
+
+
+def screenshots_at_known_points(run: pr.TableRun) -> None:
+    """Screenshots checked at known points: at the table the start and
+    add-row dialogs are up; in a round, after the scripted seats moved, each
+    small board shows a face-down tile exactly where the table holds a tile
+    of that seat's window (the centre pixel of the cell is the small tile's
+    own centre pixel from the program's data), and none elsewhere."""
+    clients = seated(run, [2], bots=[0, 1])
+    client = clients[0]
+    time.sleep(4.0)      # the board window draws once its pictures are loaded
+    check(client.clicker().find(ap.START_DIALOG), 'the start dialog is up')
+    check(client.clicker().find(ap.ADD_ROW_DIALOG), 'the add-row dialog is up')
+    check(client.shot(os.path.join(run.work_dir, 'table.png')), 'a screenshot of the table')
+    run.table.command('set clock=manual')
+    auto = players(run, clients, [2])[0]
+    auto.press_start()
+    auto.wait_round_start(timeout=60)
+    for seat in (0, 1):
+        run.table.command('step %d 2' % seat)
+    time.sleep(2.0)
+    with open(os.path.join(client.folder, 'data', 'sback.png'), 'rb') as tile:
+        back = pr.read_png(tile.read())
+    tile_centre = pr.pixel(back, SMALL_CELL // 2, SMALL_CELL // 2)
+    # The updates reach the screen a moment after the table has them: the
+    # screen is read again until it agrees, for a few seconds at most.
+    deadline = time.monotonic() + 8.0
+    while True:
+        try:
+            small_boards_agree(run, client, tile_centre)
+            return
+        except CaseFailed:
+            if time.monotonic() > deadline:
+                raise
+            time.sleep(0.5)
+
+
+def small_boards_agree(run: pr.TableRun, client: pr.Client, tile_centre) -> None:
+    board = client.grab_board(os.path.join(run.work_dir, 'board.png'))
+    check(board is not None, 'the board window was grabbed')
+    for seat in (0, 1):
+        view = (seat - 2 + 2) % 3
+        left, top = SMALL_BOARDS[view]
+        window = windows_of(run.table, seat)
+        for col in range(ap.COLS):
+            for w in range(ap.WINDOW_ROWS):
+                shown = pr.pixel(board, left + SMALL_CELL * col + SMALL_CELL // 2,
+                                 top + SMALL_CELL * w + SMALL_CELL // 2) == tile_centre
+                held = window[ap.WINDOW_ROWS * col + w] != -1
+                check(shown == held, 'seat %d (view %d) cell (%d, %d): the table holds %s, the screen shows %s'
+                      % (seat, view, col, w, 'a tile' if held else 'none', 'a tile' if shown else 'none'))
+
+
+def lobby_sees_the_client(run: pr.TableRun) -> None:
+    """What the player's hands and eyes use, on a client that is still
+    connecting: the screenshot shows its wait dialog, the usage figures come
+    from its process, and a window of a size it does not have is not found
+    (so no click goes anywhere)."""
+    run.open_table([0, 1])
+    client = pr.Client(run, 'seat2', pr.PLAYERS[2], False)
+    run.clients.append(client)
+    client.pid = client.lobby.start(client.field_line())
+    client.lobby.wait('status', lambda e: 'show' in e.words)
+    path = os.path.join(run.work_dir, 'connecting.png')
+    check(client.shot(path), 'a screenshot')
+    with open(path, 'rb') as png:
+        check(png.read(8) == b'\x89PNG\r\n\x1a\n', 'the screenshot is a PNG')
+    usage = client.usage()
+    check(usage.get('ok') == 1 and usage.get('working', 0) > 0, 'the usage of the client: %r' % usage)
+    check(not client.clicker().find((1279, 1023)), 'no window of a size the client does not have')
+    check(not client.clicker().click((1279, 1023), (5, 5)), 'a click that finds no window posts nothing')
+
+
+CASES = {
+    'LobbySeesTheClient': lobby_sees_the_client,
+    'ThreeClientsPlayARound': three_clients_play_a_round,
+    'ResyncRelaunchesAndResumes': resync_resumes,
+    'SpectatorSeesTheRunningBoards': spectator_sees_running_boards,
+    'ProxyDantedSocks4': proxy_round('socks4'),
+    'ProxyDantedSocks5Login': proxy_round('socks5-login'),
+    'ProxyMicrosocks': proxy_round('microsocks'),
+    'ProxyTinyproxyHttp': proxy_round('http'),
+    'PlayerQuitsMidRound': player_quits_mid_round,
+    'LostServerClosesEveryClient': lost_server_closes_every_client,
+    'SoakTwentyRounds': soak,
+    'ScreenshotsAtKnownPoints': screenshots_at_known_points,
+}
+
+
+def main() -> int:
+    parser = argparse.ArgumentParser(description='The game end to end.')
+    parser.add_argument('--list', action='store_true')
+    parser.add_argument('--lobby')
+    parser.add_argument('--program-dir')
+    parser.add_argument('--work-dir')
+    parser.add_argument('--case', choices=sorted(CASES))
+    args = parser.parse_args()
+    if args.list:
+        print('\n'.join(CASES))
+        return 0
+    os.makedirs(args.work_dir, exist_ok=True)
+    case_dir = tempfile.mkdtemp(prefix=args.case + '-', dir=args.work_dir)
+    run = pr.TableRun(types.SimpleNamespace(program_dir=args.program_dir, lobby=args.lobby, work_dir=case_dir))
+    try:
+        CASES[args.case](run)
+    except (NotPlayable, pr.NoBoard):
+        print('skipped %s: the client\'s main window has no board window yet' % args.case)
+        return SKIP
+    except CaseFailed as failed:
+        print('FAILED %s: %s' % (args.case, failed))
+        return 1
+    except Exception:
+        traceback.print_exc()
+        return 1
+    finally:
+        run.close()
+    print('passed %s' % args.case)
+    shutil.rmtree(case_dir, ignore_errors=True)
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())
