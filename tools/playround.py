@@ -49,6 +49,8 @@ SERVER_KEY = '4c1d0e9b7a6f58e3d2c1b0a99f8e7d6c'
 LOBBY_KEY = '5a0c9e13f27b48d6a1e3c07b9d2f6e84'
 SKIP = 77
 TITLE = '三人桌'
+GAME_ID = '7'
+TABLE = '1'
 ROOM = dict(tf.ROOM, flags=0x04)      # four tile kinds
 PLAYERS = [dict(user_id=1001, name='alice', seat=0), dict(user_id=1002, name='bob', seat=1),
            dict(user_id=1003, name='carol', seat=2)]
@@ -141,8 +143,55 @@ def pixel(image: tuple[int, int, list[bytes], int], x: int, y: int) -> tuple[int
     return tuple(rows[y][x * bpp:x * bpp + 3])
 
 
+class Screen:
+    """A screen of one client's own, as on a player's own machine: an Xvfb
+    display with a copy of the Wine prefix and a wine server of its own. The
+    screenshots and pixel reads of the client then show the client's windows
+    only, never a window of another client or of a program that runs beside
+    the run on a shared display."""
+
+    def __init__(self, folder: str, width: int = 1280, height: int = 1024) -> None:
+        self.prefix = os.path.join(folder, 'prefix')
+        self.xvfb: subprocess.Popen | None = None
+        template = os.path.join(os.environ.get('RUVO_CACHE', '/var/cache/ruvo'), 'wineprefix')
+        shutil.rmtree(self.prefix, ignore_errors=True)
+        subprocess.run(['cp', '-a', template, self.prefix], check=True)
+        read_end, write_end = os.pipe()
+        self.xvfb = subprocess.Popen(['Xvfb', '-displayfd', str(write_end), '-screen', '0', '%dx%dx24' % (width, height),
+                                      '-nolisten', 'tcp'], pass_fds=(write_end,), stdin=subprocess.DEVNULL,
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+        os.close(write_end)
+        with os.fdopen(read_end) as display:
+            number = display.readline().strip()
+        if not number:
+            self.close()
+            raise RuntimeError('Xvfb did not start')
+        self.env = dict(os.environ, DISPLAY=':' + number, WINEPREFIX=self.prefix)
+        self._wineserver('-p')
+
+    def _wineserver(self, option: str) -> None:
+        subprocess.run(['wineserver', option], env=self.env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL)
+
+    def close(self) -> None:
+        if self.xvfb is None:
+            return
+        if hasattr(self, 'env'):
+            self._wineserver('-k')
+            self._wineserver('-w')
+        self.xvfb.terminate()
+        try:
+            self.xvfb.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            self.xvfb.kill()
+            self.xvfb.wait()
+        self.xvfb = None
+        shutil.rmtree(self.prefix, ignore_errors=True)
+
+
 class Client:
-    """One client at the table, through a test lobby of its own."""
+    """One client at the table, through a test lobby of its own (on a screen
+    of its own when the run gives each client one)."""
 
     def __init__(self, run: 'TableRun', name: str, user: dict, spectator: bool) -> None:
         self.run = run
@@ -151,6 +200,7 @@ class Client:
         self.spectator = spectator
         self.dir = os.path.join(run.work_dir, name)
         os.makedirs(self.dir, exist_ok=True)
+        self.screen = Screen(self.dir) if run.own_screens else None
         self.folder = os.path.join(self.dir, 'Ruvo')
         shutil.copytree(run.program_dir, self.folder, ignore=shutil.ignore_patterns('Ruvo.ini', '*.log'),
                         dirs_exist_ok=True)
@@ -158,13 +208,18 @@ class Client:
             ini.write('[KEYS]\nServer=%s\nLobby=%s\n' % (SERVER_KEY, LOBBY_KEY))
         args = types.SimpleNamespace(case_dir=self.dir, lobby=run.lobby_exe,
                                      client=os.path.join(self.folder, 'Ruvo.exe'))
-        self.lobby = ls.LobbySession(args, run.env)
+        try:
+            self.lobby = ls.LobbySession(args, self.screen.env if self.screen else run.env)
+        except BaseException:
+            if self.screen:
+                self.screen.close()
+            raise
         self.lobby.guard = threading.RLock()
         self.pid: int | None = None
 
     def field_line(self) -> bytes:
-        fields = ['7', '127.0.0.1', str(ROOM['number']), str(self.lobby.window), '5', str(self.user['user_id']),
-                  '1', str(self.user['seat']), '1' if self.spectator else '0', '0', TITLE, str(self.run.port)]
+        fields = [GAME_ID, '127.0.0.1', str(ROOM['number']), str(self.lobby.window), '5', str(self.user['user_id']),
+                  TABLE, str(self.user['seat']), '1' if self.spectator else '0', '0', TITLE, str(self.run.port)]
         return b'"' + '|'.join(fields).encode('gbk') + b'"'
 
     def start(self) -> None:
@@ -267,13 +322,18 @@ class Client:
         return board_w, len(cut), cut, bpp
 
     def close(self) -> None:
-        self.lobby.close()
+        try:
+            self.lobby.close()
+        finally:
+            if self.screen:
+                self.screen.close()
 
 
 class TableRun:
     """The table server, its control session and the clients of one run."""
 
-    def __init__(self, args) -> None:
+    def __init__(self, args, own_screens: bool = False) -> None:
+        self.own_screens = own_screens
         self.program_dir = args.program_dir
         self.lobby_exe = args.lobby
         self.work_dir = args.work_dir
@@ -401,7 +461,9 @@ def play_together(autos: list[ap.AutoPlayer]) -> list[ap.RoundPlayed]:
 
 
 def play(args) -> int:
-    run = TableRun(args)
+    # Without a person at the display every client has a screen of its own,
+    # so that the screenshots show the client they are of.
+    run = TableRun(args, own_screens=not args.person)
 
     def stop_on_signal(number, _frame):
         raise KeyboardInterrupt('signal %d' % number)

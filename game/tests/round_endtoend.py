@@ -34,6 +34,8 @@ FORCED_QUIT = '已经强行退出，游戏结束。'
 WM_CLOSE = 0x0010
 GM_PLAYER_LEFT = 211000
 GM_KEEPALIVE = 410003
+GM_CHECK_VERSION = 201001
+CONNECTING = '正在连接游戏服务器......'
 SNAPSHOT_SIZE = 1316
 SOAK_GROWTH_PER_ROUND = 100 * 1024
 
@@ -216,16 +218,41 @@ def player_quits_mid_round(run: pr.TableRun) -> None:
 
 
 def lost_server_closes_every_client(run: pr.TableRun) -> None:
-    """The server's connections end: every client shows the lost-connection
-    text and closes."""
+    """The server goes away in a running round: every client, players and
+    spectator alike, loses its connection at the same moment. Each shows the
+    lost-connection text in its timed dialog (the window title as caption, a
+    15-second countdown), which nobody answers; when it ends by itself the
+    main window closes and tells the lobby with an exit notice of type 2
+    whose game-running word is 0 (the game clock, the framework's test for a
+    running game, never runs in this program)."""
     clients = seated(run, [0, 1, 2])
+    autos = players(run, clients, [0, 1, 2])
+    for auto in autos:
+        check(auto.press_start(), 'the start button of seat %d' % auto.seat)
+    autos[0].wait_round_start(timeout=60)
+    watcher = run.add_client('spectator', pr.WATCHER, spectator=True)
+    check(watcher.has_board(timeout=30), 'the spectator has a board window')
+    everyone = clients + [watcher]
     # The whole table server ends at once, as a server that goes away.
     run.table.command('shutdown')
-    for client in clients:
-        dialog = client.lobby.wait('dialog', timeout=30)
-        check(dialog.text() == LOST_SERVER_TEXT, 'the lost-server text, got %r' % dialog.text())
-    for client in clients:
-        wait_exit(client, timeout=40)
+    for client in everyone:
+        dialog = client.lobby.wait('dialog', lambda e, c=client: e.number('pid') == c.pid, timeout=30)
+        check(dialog.text() == LOST_SERVER_TEXT, '%s: the lost-server text, got %r' % (client.name, dialog.text()))
+        check(dialog.text('caption') == pr.TITLE, '%s: the caption, got %r' % (client.name, dialog.text('caption')))
+        check(dialog.text('count') == '15', '%s: the countdown, got %r' % (client.name, dialog.text('count')))
+    for client in everyone:
+        wait_exit(client, timeout=60)
+        lobby = client.lobby
+        gone = [e for e in lobby.events if e.kind == 'dialog' and 'gone' in e.words]
+        check(gone, '%s: the dialog ended before the client did' % client.name)
+        check(not any(e.kind == 'answered' for e in lobby.events), '%s: nobody answered the dialog' % client.name)
+        notices = [e for e in lobby.events if e.kind == 'copydata' and e.number('type') in (2, 5)]
+        check(len(notices) == 1, '%s: one exit notice, got %r' % (client.name, [e.words for e in notices]))
+        words = pr.ls.exit_notice(notices[0])
+        window = lobby.all('game_window')[-1].number('wparam')
+        expected = [window, client.user['user_id'], int(pr.TABLE), client.user['seat'], 0,
+                    1 if client.spectator else 0, 0, int(pr.GAME_ID), 0]
+        check(words == expected, '%s: the exit notice %r, expected %r' % (client.name, words, expected))
 
 
 def soak(run: pr.TableRun, rounds: int = 20) -> None:
@@ -317,10 +344,14 @@ def lobby_sees_the_client(run: pr.TableRun) -> None:
     from its process, and a window of a size it does not have is not found
     (so no click goes anywhere)."""
     run.open_table([0, 1])
+    # The version reply is held back, so the client stays connecting (its
+    # wait dialog up) for as long as the case looks at it.
+    run.table.command('hold %d' % GM_CHECK_VERSION)
     client = pr.Client(run, 'seat2', pr.PLAYERS[2], False)
     run.clients.append(client)
     client.pid = client.lobby.start(client.field_line())
-    client.lobby.wait('status', lambda e: 'show' in e.words)
+    shown = client.lobby.wait('status', lambda e: 'show' in e.words and e.number('pid') == client.pid)
+    check(shown.text() == CONNECTING, 'the wait dialog says it connects, got %r' % shown.text())
     path = os.path.join(run.work_dir, 'connecting.png')
     check(client.shot(path), 'a screenshot')
     with open(path, 'rb') as png:
@@ -329,6 +360,9 @@ def lobby_sees_the_client(run: pr.TableRun) -> None:
     check(usage.get('ok') == 1 and usage.get('working', 0) > 0, 'the usage of the client: %r' % usage)
     check(not client.clicker().find((1279, 1023)), 'no window of a size the client does not have')
     check(not client.clicker().click((1279, 1023), (5, 5)), 'a click that finds no window posts nothing')
+    check(not any(e.kind == 'status' and 'hide' in e.words for e in client.lobby.events),
+          'the wait dialog stayed up while the version reply was held')
+    run.table.command('release %d' % GM_CHECK_VERSION)
 
 
 CASES = {
@@ -360,7 +394,8 @@ def main() -> int:
         return 0
     os.makedirs(args.work_dir, exist_ok=True)
     case_dir = tempfile.mkdtemp(prefix=args.case + '-', dir=args.work_dir)
-    run = pr.TableRun(types.SimpleNamespace(program_dir=args.program_dir, lobby=args.lobby, work_dir=case_dir))
+    run = pr.TableRun(types.SimpleNamespace(program_dir=args.program_dir, lobby=args.lobby, work_dir=case_dir),
+                      own_screens=True)
     try:
         CASES[args.case](run)
     except (NotPlayable, pr.NoBoard):
