@@ -153,6 +153,13 @@ class Screen:
     def __init__(self, folder: str, width: int = 1280, height: int = 1024) -> None:
         self.prefix = os.path.join(folder, 'prefix')
         self.xvfb: subprocess.Popen | None = None
+        try:
+            self._start(width, height)
+        except BaseException:
+            self.close()
+            raise
+
+    def _start(self, width: int, height: int) -> None:
         template = os.path.join(os.environ.get('RUVO_CACHE', '/var/cache/ruvo'), 'wineprefix')
         shutil.rmtree(self.prefix, ignore_errors=True)
         subprocess.run(['cp', '-a', template, self.prefix], check=True)
@@ -164,7 +171,6 @@ class Screen:
         with os.fdopen(read_end) as display:
             number = display.readline().strip()
         if not number:
-            self.close()
             raise RuntimeError('Xvfb did not start')
         self.env = dict(os.environ, DISPLAY=':' + number, WINEPREFIX=self.prefix)
         self._wineserver('-p')
@@ -174,11 +180,14 @@ class Screen:
                        stderr=subprocess.DEVNULL)
 
     def close(self) -> None:
-        if self.xvfb is None:
-            return
         if hasattr(self, 'env'):
+            # Ends every Wine process of the screen's prefix, also a client
+            # whose lobby is gone.
             self._wineserver('-k')
             self._wineserver('-w')
+        if self.xvfb is None:
+            shutil.rmtree(self.prefix, ignore_errors=True)
+            return
         self.xvfb.terminate()
         try:
             self.xvfb.wait(timeout=10)
@@ -201,19 +210,31 @@ class Client:
         self.dir = os.path.join(run.work_dir, name)
         os.makedirs(self.dir, exist_ok=True)
         self.screen = Screen(self.dir) if run.own_screens else None
+        try:
+            self._open()
+        except BaseException:
+            if self.screen:
+                self.screen.close()
+            raise
+
+    def _open(self) -> None:
+        run = self.run
         self.folder = os.path.join(self.dir, 'Ruvo')
         shutil.copytree(run.program_dir, self.folder, ignore=shutil.ignore_patterns('Ruvo.ini', '*.log'),
                         dirs_exist_ok=True)
         with open(os.path.join(self.folder, 'Ruvo.ini'), 'w', newline='\r\n') as ini:
             ini.write('[KEYS]\nServer=%s\nLobby=%s\n' % (SERVER_KEY, LOBBY_KEY))
-        args = types.SimpleNamespace(case_dir=self.dir, lobby=run.lobby_exe,
+        self.lobby_exe = run.lobby_exe
+        if self.screen:
+            # A lobby program of its own, so that its proxy settings
+            # (Plaza.ini beside it) are the run's, whatever other runs and
+            # tests write beside the built one.
+            self.lobby_exe = os.path.join(self.dir, 'lobby', os.path.basename(run.lobby_exe))
+            os.makedirs(os.path.dirname(self.lobby_exe), exist_ok=True)
+            shutil.copy2(run.lobby_exe, self.lobby_exe)
+        args = types.SimpleNamespace(case_dir=self.dir, lobby=self.lobby_exe,
                                      client=os.path.join(self.folder, 'Ruvo.exe'))
-        try:
-            self.lobby = ls.LobbySession(args, self.screen.env if self.screen else run.env)
-        except BaseException:
-            if self.screen:
-                self.screen.close()
-            raise
+        self.lobby = ls.LobbySession(args, self.screen.env if self.screen else run.env)
         self.lobby.guard = threading.RLock()
         self.pid: int | None = None
 
@@ -346,6 +367,13 @@ class TableRun:
         # a proxy says so, whatever an earlier run left there.
         self.plaza = '[PROXY]\r\nNeed=0\r\n'
         self.table: ap.TableEvents | None = None
+        try:
+            self._start_table()
+        except BaseException:
+            self.close()
+            raise
+
+    def _start_table(self) -> None:
         subprocess.run([sys.executable, os.path.join(HERE, 'tableserver.py'), 'start', '--state-file', self.state,
                         '--log', os.path.join(self.work_dir, 'tableserver.log')], check=True)
         with open(self.state) as state:
@@ -377,25 +405,32 @@ class TableRun:
 
     def add_client(self, name: str, user: dict, spectator: bool = False) -> Client:
         client = Client(self, name, user, spectator)
-        lobby_dir = os.path.dirname(os.path.abspath(self.lobby_exe))
+        self.clients.append(client)
+        lobby_dir = os.path.dirname(os.path.abspath(client.lobby_exe))
         with open(os.path.join(lobby_dir, 'Plaza.ini'), 'w', newline='') as plaza:
             plaza.write(self.plaza)
-        self.clients.append(client)
         client.start()
         return client
 
     def close(self) -> None:
-        for client in self.clients:
-            try:
-                client.close()
-            except Exception:
-                pass
-        if self.table:
-            self.table.close()
-        subprocess.run([sys.executable, os.path.join(HERE, 'tableserver.py'), 'stop', '--state-file', self.state])
-        if self.proxies_dir:
-            subprocess.run([sys.executable, os.path.join(HERE, 'proxies', 'proxies.py'), 'stop', '--state-dir',
-                            self.proxies_dir])
+        """Stops everything the run started; a second Ctrl-C or SIGTERM
+        meanwhile does not cut it short."""
+        handlers = {number: signal.signal(number, signal.SIG_IGN) for number in (signal.SIGINT, signal.SIGTERM)}
+        try:
+            for client in self.clients:
+                try:
+                    client.close()
+                except Exception:
+                    pass
+            if self.table:
+                self.table.close()
+            subprocess.run([sys.executable, os.path.join(HERE, 'tableserver.py'), 'stop', '--state-file', self.state])
+            if self.proxies_dir:
+                subprocess.run([sys.executable, os.path.join(HERE, 'proxies', 'proxies.py'), 'stop', '--state-dir',
+                                self.proxies_dir])
+        finally:
+            for number, handler in handlers.items():
+                signal.signal(number, handler)
 
 
 class Recorder:
@@ -428,7 +463,11 @@ class Recorder:
         def run() -> None:
             while not self._stop.wait(period) and self.frames < most:
                 with self._lock:
-                    if self.client.shot(os.path.join(self.folder, 'animation', 'frame%03d.png' % self.frames)):
+                    try:
+                        shot = self.client.shot(os.path.join(self.folder, 'animation', 'frame%03d.png' % self.frames))
+                    except (OSError, ls.CaseFailed):
+                        return      # the lobby is gone: the run is ending
+                    if shot:
                         self.frames += 1
         self._thread = threading.Thread(target=run, daemon=True)
         self._thread.start()
@@ -463,11 +502,14 @@ def play_together(autos: list[ap.AutoPlayer]) -> list[ap.RoundPlayed]:
 def play(args) -> int:
     # Without a person at the display every client has a screen of its own,
     # so that the screenshots show the client they are of.
-    run = TableRun(args, own_screens=not args.person)
-
     def stop_on_signal(number, _frame):
         raise KeyboardInterrupt('signal %d' % number)
     signal.signal(signal.SIGTERM, stop_on_signal)
+    try:
+        run = TableRun(args, own_screens=not args.person)
+    except KeyboardInterrupt:
+        print('Interrupted; stopping everything that was started.')
+        return 130
     began = time.monotonic()
     try:
         if args.proxy:
