@@ -14,6 +14,7 @@ from __future__ import annotations
 
 import argparse
 import os
+import re
 import shutil
 import sys
 import tempfile
@@ -180,10 +181,21 @@ def spectator_sees_running_boards(run: pr.TableRun) -> None:
     check(not watcher.clicker().find(ap.START_DIALOG), 'a spectator is shown no start dialog')
 
 
+# The log of the proxy of each kind, which names the address it connected to.
+PROXY_LOGS = {'socks4': 'dante.log', 'socks5': 'dante.log', 'socks5-login': 'dante-auth.log',
+              'microsocks': 'microsocks.log', 'http': 'tinyproxy.log'}
+
+
+def proxy_carried_the_table(run: pr.TableRun, kind: str) -> bool:
+    with open(os.path.join(run.proxies_dir, PROXY_LOGS[kind]), errors='replace') as log:
+        return re.search(r'127\.0\.0\.1[.:]%d\b' % run.port, log.read()) is not None
+
+
 def proxy_round(kind: str):
     def run_case(run: pr.TableRun) -> None:
         run.use_proxy(kind)
         clients = seated(run, [2], bots=[0, 1])
+        check(proxy_carried_the_table(run, kind), 'the %s proxy connected the client to the table' % kind)
         auto = players(run, clients, [2])[0]
         auto.press_start()
         played = auto.play_round(auto.wait_round_start(timeout=60))
