@@ -7,8 +7,9 @@ run (scripts/bench.sh runs this):
   when started without its arguments); target under 1.5 s;
 - idle: CPU of a client waiting at the table over 10 s; target under 1% of
   one core;
-- latency: from one client's click that clears a pair to the table server
-  relaying the update to the other client, beside a loopback round trip;
+- latency: from one client's click that clears a pair to another client's
+  screen showing it (three clients, each on a screen of its own), beside a
+  loopback round trip;
 - paint: a full paint of the board window beside one BitBlt of it; measured
   inside the process by the board engine's own benchmark (game/bench), since
   no outside program can time another process's paint.
