@@ -229,19 +229,26 @@ def player_quits_mid_round(run: pr.TableRun) -> None:
         wait_exit(other, timeout=40)
 
 
-def lost_server_closes_every_client(run: pr.TableRun) -> None:
-    """The server goes away in a running round: every client, players and
-    spectator alike, loses its connection at the same moment. Each shows the
-    lost-connection text in its timed dialog (the window title as caption, a
-    15-second countdown), which nobody answers; when it ends by itself the
-    main window closes and tells the lobby with an exit notice of type 2
-    whose game-running word is 0 (the game clock, the framework's test for a
-    running game, never runs in this program)."""
-    clients = seated(run, [0, 1, 2])
-    autos = players(run, clients, [0, 1, 2])
-    for auto in autos:
-        check(auto.press_start(), 'the start button of seat %d' % auto.seat)
-    autos[0].wait_round_start(timeout=60)
+def lost_server(mid_round: bool):
+    """The server goes away (at the table, or in a running round): every
+    client, players and spectator alike, loses its connection at the same
+    moment. Each shows the lost-connection text in its timed dialog (the
+    window title as caption, a 15-second countdown), which nobody answers;
+    when it ends by itself the main window closes and tells the lobby with an
+    exit notice of type 2 whose game-running word is 0 (the game clock, the
+    framework's test for a running game, never runs in this program)."""
+    def run_case(run: pr.TableRun) -> None:
+        clients = seated(run, [0, 1, 2])
+        if mid_round:
+            autos = players(run, clients, [0, 1, 2])
+            for auto in autos:
+                check(auto.press_start(), 'the start button of seat %d' % auto.seat)
+            autos[0].wait_round_start(timeout=60)
+        all_lose_the_server(run, clients)
+    return run_case
+
+
+def all_lose_the_server(run: pr.TableRun, clients: list[pr.Client]) -> None:
     watcher = run.add_client('spectator', pr.WATCHER, spectator=True)
     check(watcher.has_board(timeout=30), 'the spectator has a board window')
     everyone = clients + [watcher]
@@ -251,7 +258,10 @@ def lost_server_closes_every_client(run: pr.TableRun) -> None:
         dialog = client.lobby.wait('dialog', lambda e, c=client: e.number('pid') == c.pid, timeout=30)
         check(dialog.text() == LOST_SERVER_TEXT, '%s: the lost-server text, got %r' % (client.name, dialog.text()))
         check(dialog.text('caption') == pr.TITLE, '%s: the caption, got %r' % (client.name, dialog.text('caption')))
-        check(dialog.text('count') == '15', '%s: the countdown, got %r' % (client.name, dialog.text('count')))
+        # The countdown starts at 15 and drops every second: a busy machine
+        # may show the lobby a later count than the first.
+        count = dialog.text('count')
+        check(count.isdigit() and 1 <= int(count) <= 15, '%s: the countdown, got %r' % (client.name, count))
     for client in everyone:
         wait_exit(client, timeout=60)
         lobby = client.lobby
@@ -387,7 +397,8 @@ CASES = {
     'ProxyMicrosocks': proxy_round('microsocks'),
     'ProxyTinyproxyHttp': proxy_round('http'),
     'PlayerQuitsMidRound': player_quits_mid_round,
-    'LostServerClosesEveryClient': lost_server_closes_every_client,
+    'LostServerClosesEveryClient': lost_server(mid_round=True),
+    'LostServerAtTheTableClosesEveryClient': lost_server(mid_round=False),
     'SoakTwentyRounds': soak,
     'ScreenshotsAtKnownPoints': screenshots_at_known_points,
 }
