@@ -61,6 +61,32 @@ def windows_of(table: ap.TableEvents, seat: int) -> list[int]:
     return [int.from_bytes(data[i:i + 4], 'little', signed=True) for i in range(0, len(data), 4)]
 
 
+def answered_log(run: pr.TableRun) -> list[str]:
+    """The table's log up to its last answer: what it had received, and
+    relayed, by then (it carries a request out before it answers a later
+    command)."""
+    log = list(run.table.log)
+    last = max(i for i, line in enumerate(log) if line.split(' ', 1)[0] in ap.TableEvents.ANSWER_WORDS)
+    return log[:last]
+
+
+def sent_windows(log: list[str], seat: int) -> dict[tuple[int, int], int]:
+    """Each window entry as the seat's client last sent it, by the board
+    updates in log. Updates carry window positions, so an entry is the last
+    value sent for its position; positions never sent hold the seed's tiles
+    and are left out."""
+    sent: dict[tuple[int, int], int] = {}
+    for line in log:
+        words = line.split()
+        if words[0] != 'request' or words[2] != str(ap.GM_BOARD_UPDATE) or words[5] == '-':
+            continue
+        update = ap.parse_board_update(bytes.fromhex(words[5]))
+        if update.seat == seat:
+            for col, w, value in update.changes:
+                sent[(col, w)] = value
+    return sent
+
+
 def entry_reply(run: pr.TableRun, entered_line: str) -> list[str] | None:
     """The words of the reply that answered the entry of an "entered" line:
     the first reply on that connection after it."""
@@ -100,9 +126,13 @@ def three_clients_play_a_round(run: pr.TableRun) -> None:
         check(auto.press_start(), 'the start button of seat %d' % auto.seat)
     played = pr.play_together(autos)
     check(all(p.winner is not None for p in played), 'the round ended with results: %r' % played)
-    updates = [line.split() for line in run.table.log
+    # The table's windows, and what it had received and relayed when it
+    # answered: the log up to the last answer.
+    table_windows = [windows_of(run.table, seat) for seat in range(3)]
+    log = answered_log(run)
+    updates = [line.split() for line in log
                if line.startswith('request ') and line.split()[2] == str(ap.GM_BOARD_UPDATE)]
-    relayed = [line.split() for line in run.table.log
+    relayed = [line.split() for line in log
                if line.startswith('sent ') and line.split()[2] == str(ap.GM_BOARD_UPDATE)]
     check(updates, 'the clients sent board updates')
     for request in updates:
@@ -110,20 +140,13 @@ def three_clients_play_a_round(run: pr.TableRun) -> None:
         receivers = {words[1] for words in relayed if words[4] == data and words[1] != request[1]}
         check(len(receivers) == 2, 'the update of connection %s reached both others as sent: %r'
               % (request[1], sorted(receivers)))
-    for seat, auto in enumerate(autos):
-        model = ap.BoardKnowledge()
-        for line in auto.events_seen:
-            update = auto._own_update(line)
-            if update:
-                model.observe(update)
-        table_window = windows_of(run.table, seat)
-        for col in range(ap.COLS):
-            for w in range(ap.WINDOW_ROWS):
-                known = model.value_at(col, w)
-                if known is not None:
-                    check(known == table_window[ap.WINDOW_ROWS * col + w],
-                          'seat %d cell (%d, %d): sent %d, the table holds %d'
-                          % (seat, col, w, known, table_window[ap.WINDOW_ROWS * col + w]))
+    for seat, table_window in enumerate(table_windows):
+        sent = sent_windows(log, seat)
+        check(sent, 'seat %d sent its window' % seat)
+        for (col, w), value in sorted(sent.items()):
+            check(value == table_window[ap.WINDOW_ROWS * col + w],
+                  'seat %d cell (%d, %d): sent %d, the table holds %d'
+                  % (seat, col, w, value, table_window[ap.WINDOW_ROWS * col + w]))
     time.sleep(3.0)      # the framing animation, then the results
     for auto, client in zip(autos, clients):
         auto.leave_or_continue(True, client.ended)
