@@ -9,8 +9,9 @@ run (scripts/bench.sh runs this):
   after its board showed, when its start-up is done), with the busiest of
   its threads (the user-interface thread is the board window's); target under
   1% of one core;
-- latency: from one client's click that clears a pair to the table server
-  relaying the update to the other client, beside a loopback round trip;
+- latency: from one client's click that clears a pair to another client's
+  screen showing it (three clients, each on a screen of its own), beside a
+  loopback round trip;
 - paint: a full paint of the board window beside one BitBlt of it; measured
   inside the process by the board engine's own benchmark (game/bench), since
   no outside program can time another process's paint.
@@ -161,43 +162,39 @@ def main() -> int:
 
 
 def measure_latency(args, pairs: int = 5) -> list[float]:
-    """Three clients; seat 2 clears pairs, and seat 0's screen is watched
-    where it shows seat 2's board (its view 1: the small board at (41, 495),
-    147 x 168). Each figure runs from the second click of a pair to the
-    change on the other screen, so it holds the pair's own animations."""
+    """Three clients, each on a screen of its own (as on three machines, so
+    that no client's window covers another's); seat 2 clears pairs, and seat
+    0's screen is watched where it shows seat 2's board (its view 1: the
+    small board at (41, 495), 147 x 168). Each figure runs from the second
+    click of a pair to the change on the other screen, so it holds the
+    pair's own animations; a pair counts only when seat 2's own update then
+    shows it cleared."""
     work = os.path.join(args.work_dir, 'latency')
-    run = pr.TableRun(types.SimpleNamespace(program_dir=args.program_dir, lobby=args.lobby, work_dir=work))
+    run = pr.TableRun(types.SimpleNamespace(program_dir=args.program_dir, lobby=args.lobby, work_dir=work),
+                      own_screens=True)
     found = []
     try:
         run.open_table([])
         clients = [run.add_client('seat%d' % s, pr.PLAYERS[s]) for s in (0, 1, 2)]
-        if not clients[2].has_board(timeout=30):
+        if not all(c.has_board(timeout=30) for c in clients):
             return []
-        feed = run.table.feed()
-        autos = [ap.AutoPlayer(feed if s == 2 else run.table.feed(), c.clicker(), s)
-                 for s, c in zip((0, 1, 2), clients)]
+        autos = [ap.AutoPlayer(run.table.feed(), c.clicker(), s) for s, c in zip((0, 1, 2), clients)]
         for auto in autos:
             auto.press_start()
         player, watcher = autos[2], clients[0]
         player.wait_round_start(timeout=60)
         knowledge = ap.BoardKnowledge()
-        player.add_row()
-        deadline = time.monotonic() + 120
-        pending = None
-        quiet_until = time.monotonic() + 3.0
+        refused: set[frozenset] = set()
+        deadline = time.monotonic() + 180
         while len(found) < pairs and time.monotonic() < deadline:
-            event = feed.next_event(0.2)
-            update = player._own_update(event) if event else None
-            if update:
-                knowledge.observe(update, pending)
-                pending = None
-                quiet_until = 0.0
-            if time.monotonic() < quiet_until:
-                continue
-            quiet_until = time.monotonic() + 3.0
-            pair = ap.choose_pair(knowledge.known_cells())
+            pair = ap.choose_pair(knowledge.known_cells(), refused)
             if pair is None:
                 player.add_row()
+                update = next_own_update(player, ap.AutoPlayer.ADD_ROW_WAIT)
+                if update is None:
+                    player.add_row_did_nothing()
+                else:
+                    knowledge.observe(update)
                 continue
             with watcher.lobby.guard:
                 watcher.lobby.command('watch %d 770 708 41 495 147 168 5000' % watcher.pid)
@@ -208,12 +205,26 @@ def measure_latency(args, pairs: int = 5) -> list[float]:
             with watcher.lobby.guard:
                 changed = watcher.lobby.wait('changed', lambda e: not getattr(e, 'taken', False), timeout=10)
                 changed.taken = True
-            if changed.values.get('ok') == '1':
+            update = next_own_update(player, ap.AutoPlayer.PAIR_WAIT)
+            cleared = update is not None and knowledge.observe(update, list(pair)) and knowledge.cleared_last
+            if not cleared:
+                refused.add(frozenset(pair))
+            elif changed.values.get('ok') == '1':
                 found.append(float(int(changed.values['tick']) - int(clicked.values['tick'])))
-            pending = list(pair)
         return found
     finally:
         run.close()
+
+
+def next_own_update(player: ap.AutoPlayer, timeout: float) -> ap.BoardUpdate | None:
+    """The player's own client's next board update within timeout."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        event = player._next(deadline - time.monotonic())
+        update = player._own_update(event) if event else None
+        if update:
+            return update
+    return None
 
 
 if __name__ == '__main__':

@@ -49,6 +49,8 @@ SERVER_KEY = '4c1d0e9b7a6f58e3d2c1b0a99f8e7d6c'
 LOBBY_KEY = '5a0c9e13f27b48d6a1e3c07b9d2f6e84'
 SKIP = 77
 TITLE = '三人桌'
+GAME_ID = '7'
+TABLE = '1'
 ROOM = dict(tf.ROOM, flags=0x04)      # four tile kinds
 PLAYERS = [dict(user_id=1001, name='alice', seat=0), dict(user_id=1002, name='bob', seat=1),
            dict(user_id=1003, name='carol', seat=2)]
@@ -141,8 +143,64 @@ def pixel(image: tuple[int, int, list[bytes], int], x: int, y: int) -> tuple[int
     return tuple(rows[y][x * bpp:x * bpp + 3])
 
 
+class Screen:
+    """A screen of one client's own, as on a player's own machine: an Xvfb
+    display with a copy of the Wine prefix and a wine server of its own. The
+    screenshots and pixel reads of the client then show the client's windows
+    only, never a window of another client or of a program that runs beside
+    the run on a shared display."""
+
+    def __init__(self, folder: str, width: int = 1280, height: int = 1024) -> None:
+        self.prefix = os.path.join(folder, 'prefix')
+        self.xvfb: subprocess.Popen | None = None
+        try:
+            self._start(width, height)
+        except BaseException:
+            self.close()
+            raise
+
+    def _start(self, width: int, height: int) -> None:
+        template = os.path.join(os.environ.get('RUVO_CACHE', '/var/cache/ruvo'), 'wineprefix')
+        shutil.rmtree(self.prefix, ignore_errors=True)
+        subprocess.run(['cp', '-a', template, self.prefix], check=True)
+        read_end, write_end = os.pipe()
+        self.xvfb = subprocess.Popen(['Xvfb', '-displayfd', str(write_end), '-screen', '0', '%dx%dx24' % (width, height),
+                                      '-nolisten', 'tcp'], pass_fds=(write_end,), stdin=subprocess.DEVNULL,
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+        os.close(write_end)
+        with os.fdopen(read_end) as display:
+            number = display.readline().strip()
+        if not number:
+            raise RuntimeError('Xvfb did not start')
+        self.env = dict(os.environ, DISPLAY=':' + number, WINEPREFIX=self.prefix)
+        self._wineserver('-p')
+
+    def _wineserver(self, option: str) -> None:
+        subprocess.run(['wineserver', option], env=self.env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL)
+
+    def close(self) -> None:
+        if hasattr(self, 'env'):
+            # Ends every Wine process of the screen's prefix, also a client
+            # whose lobby is gone.
+            self._wineserver('-k')
+            self._wineserver('-w')
+        if self.xvfb is None:
+            shutil.rmtree(self.prefix, ignore_errors=True)
+            return
+        self.xvfb.terminate()
+        try:
+            self.xvfb.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            self.xvfb.kill()
+            self.xvfb.wait()
+        self.xvfb = None
+        shutil.rmtree(self.prefix, ignore_errors=True)
+
+
 class Client:
-    """One client at the table, through a test lobby of its own."""
+    """One client at the table, through a test lobby of its own (on a screen
+    of its own when the run gives each client one)."""
 
     def __init__(self, run: 'TableRun', name: str, user: dict, spectator: bool) -> None:
         self.run = run
@@ -151,21 +209,39 @@ class Client:
         self.spectator = spectator
         self.dir = os.path.join(run.work_dir, name)
         os.makedirs(self.dir, exist_ok=True)
+        self.screen = Screen(self.dir) if run.own_screens else None
+        try:
+            self._open()
+        except BaseException:
+            if self.screen:
+                self.screen.close()
+            raise
+
+    def _open(self) -> None:
+        run = self.run
         self.folder = os.path.join(self.dir, 'Ruvo')
         shutil.copytree(run.program_dir, self.folder, ignore=shutil.ignore_patterns('Ruvo.ini', '*.log'),
                         dirs_exist_ok=True)
         with open(os.path.join(self.folder, 'Ruvo.ini'), 'w', newline='\r\n') as ini:
             ini.write('[KEYS]\nServer=%s\nLobby=%s\n' % (SERVER_KEY, LOBBY_KEY))
-        args = types.SimpleNamespace(case_dir=self.dir, lobby=run.lobby_exe,
+        self.lobby_exe = run.lobby_exe
+        if self.screen:
+            # A lobby program of its own, so that its proxy settings
+            # (Plaza.ini beside it) are the run's, whatever other runs and
+            # tests write beside the built one.
+            self.lobby_exe = os.path.join(self.dir, 'lobby', os.path.basename(run.lobby_exe))
+            os.makedirs(os.path.dirname(self.lobby_exe), exist_ok=True)
+            shutil.copy2(run.lobby_exe, self.lobby_exe)
+        args = types.SimpleNamespace(case_dir=self.dir, lobby=self.lobby_exe,
                                      client=os.path.join(self.folder, 'Ruvo.exe'))
-        self.lobby = ls.LobbySession(args, run.env)
+        self.lobby = ls.LobbySession(args, self.screen.env if self.screen else run.env)
         self.lobby.guard = threading.RLock()
         self.pid: int | None = None
         self.last_usage: dict[str, str] = {}     # the whole last usage line, its thread times too
 
     def field_line(self) -> bytes:
-        fields = ['7', '127.0.0.1', str(ROOM['number']), str(self.lobby.window), '5', str(self.user['user_id']),
-                  '1', str(self.user['seat']), '1' if self.spectator else '0', '0', TITLE, str(self.run.port)]
+        fields = [GAME_ID, '127.0.0.1', str(ROOM['number']), str(self.lobby.window), '5', str(self.user['user_id']),
+                  TABLE, str(self.user['seat']), '1' if self.spectator else '0', '0', TITLE, str(self.run.port)]
         return b'"' + '|'.join(fields).encode('gbk') + b'"'
 
     def start(self) -> None:
@@ -271,13 +347,18 @@ class Client:
         return board_w, len(cut), cut, bpp
 
     def close(self) -> None:
-        self.lobby.close()
+        try:
+            self.lobby.close()
+        finally:
+            if self.screen:
+                self.screen.close()
 
 
 class TableRun:
     """The table server, its control session and the clients of one run."""
 
-    def __init__(self, args) -> None:
+    def __init__(self, args, own_screens: bool = False) -> None:
+        self.own_screens = own_screens
         self.program_dir = args.program_dir
         self.lobby_exe = args.lobby
         self.work_dir = args.work_dir
@@ -290,6 +371,13 @@ class TableRun:
         # a proxy says so, whatever an earlier run left there.
         self.plaza = '[PROXY]\r\nNeed=0\r\n'
         self.table: ap.TableEvents | None = None
+        try:
+            self._start_table()
+        except BaseException:
+            self.close()
+            raise
+
+    def _start_table(self) -> None:
         subprocess.run([sys.executable, os.path.join(HERE, 'tableserver.py'), 'start', '--state-file', self.state,
                         '--log', os.path.join(self.work_dir, 'tableserver.log')], check=True)
         with open(self.state) as state:
@@ -321,25 +409,32 @@ class TableRun:
 
     def add_client(self, name: str, user: dict, spectator: bool = False) -> Client:
         client = Client(self, name, user, spectator)
-        lobby_dir = os.path.dirname(os.path.abspath(self.lobby_exe))
+        self.clients.append(client)
+        lobby_dir = os.path.dirname(os.path.abspath(client.lobby_exe))
         with open(os.path.join(lobby_dir, 'Plaza.ini'), 'w', newline='') as plaza:
             plaza.write(self.plaza)
-        self.clients.append(client)
         client.start()
         return client
 
     def close(self) -> None:
-        for client in self.clients:
-            try:
-                client.close()
-            except Exception:
-                pass
-        if self.table:
-            self.table.close()
-        subprocess.run([sys.executable, os.path.join(HERE, 'tableserver.py'), 'stop', '--state-file', self.state])
-        if self.proxies_dir:
-            subprocess.run([sys.executable, os.path.join(HERE, 'proxies', 'proxies.py'), 'stop', '--state-dir',
-                            self.proxies_dir])
+        """Stops everything the run started; a second Ctrl-C or SIGTERM
+        meanwhile does not cut it short."""
+        handlers = {number: signal.signal(number, signal.SIG_IGN) for number in (signal.SIGINT, signal.SIGTERM)}
+        try:
+            for client in self.clients:
+                try:
+                    client.close()
+                except Exception:
+                    pass
+            if self.table:
+                self.table.close()
+            subprocess.run([sys.executable, os.path.join(HERE, 'tableserver.py'), 'stop', '--state-file', self.state])
+            if self.proxies_dir:
+                subprocess.run([sys.executable, os.path.join(HERE, 'proxies', 'proxies.py'), 'stop', '--state-dir',
+                                self.proxies_dir])
+        finally:
+            for number, handler in handlers.items():
+                signal.signal(number, handler)
 
 
 class Recorder:
@@ -372,7 +467,11 @@ class Recorder:
         def run() -> None:
             while not self._stop.wait(period) and self.frames < most:
                 with self._lock:
-                    if self.client.shot(os.path.join(self.folder, 'animation', 'frame%03d.png' % self.frames)):
+                    try:
+                        shot = self.client.shot(os.path.join(self.folder, 'animation', 'frame%03d.png' % self.frames))
+                    except (OSError, ls.CaseFailed):
+                        return      # the lobby is gone: the run is ending
+                    if shot:
                         self.frames += 1
         self._thread = threading.Thread(target=run, daemon=True)
         self._thread.start()
@@ -405,11 +504,16 @@ def play_together(autos: list[ap.AutoPlayer]) -> list[ap.RoundPlayed]:
 
 
 def play(args) -> int:
-    run = TableRun(args)
-
+    # Without a person at the display every client has a screen of its own,
+    # so that the screenshots show the client they are of.
     def stop_on_signal(number, _frame):
         raise KeyboardInterrupt('signal %d' % number)
     signal.signal(signal.SIGTERM, stop_on_signal)
+    try:
+        run = TableRun(args, own_screens=not args.person)
+    except KeyboardInterrupt:
+        print('Interrupted; stopping everything that was started.')
+        return 130
     began = time.monotonic()
     try:
         if args.proxy:

@@ -14,6 +14,7 @@ from __future__ import annotations
 
 import argparse
 import os
+import re
 import shutil
 import sys
 import tempfile
@@ -34,6 +35,8 @@ FORCED_QUIT = '已经强行退出，游戏结束。'
 WM_CLOSE = 0x0010
 GM_PLAYER_LEFT = 211000
 GM_KEEPALIVE = 410003
+GM_CHECK_VERSION = 201001
+CONNECTING = '正在连接游戏服务器......'
 SNAPSHOT_SIZE = 1316
 SOAK_GROWTH_PER_ROUND = 100 * 1024
 
@@ -56,6 +59,32 @@ def windows_of(table: ap.TableEvents, seat: int) -> list[int]:
     hexed = [line.split()[1] for line in lines if line.startswith('window ')][0]
     data = bytes.fromhex(hexed)
     return [int.from_bytes(data[i:i + 4], 'little', signed=True) for i in range(0, len(data), 4)]
+
+
+def answered_log(run: pr.TableRun) -> list[str]:
+    """The table's log up to its last answer: what it had received, and
+    relayed, by then (it carries a request out before it answers a later
+    command)."""
+    log = list(run.table.log)
+    last = max(i for i, line in enumerate(log) if line.split(' ', 1)[0] in ap.TableEvents.ANSWER_WORDS)
+    return log[:last]
+
+
+def sent_windows(log: list[str], seat: int) -> dict[tuple[int, int], int]:
+    """Each window entry as the seat's client last sent it, by the board
+    updates in log. Updates carry window positions, so an entry is the last
+    value sent for its position; positions never sent hold the seed's tiles
+    and are left out."""
+    sent: dict[tuple[int, int], int] = {}
+    for line in log:
+        words = line.split()
+        if words[0] != 'request' or words[2] != str(ap.GM_BOARD_UPDATE) or words[5] == '-':
+            continue
+        update = ap.parse_board_update(bytes.fromhex(words[5]))
+        if update.seat == seat:
+            for col, w, value in update.changes:
+                sent[(col, w)] = value
+    return sent
 
 
 def entry_reply(run: pr.TableRun, entered_line: str) -> list[str] | None:
@@ -97,9 +126,13 @@ def three_clients_play_a_round(run: pr.TableRun) -> None:
         check(auto.press_start(), 'the start button of seat %d' % auto.seat)
     played = pr.play_together(autos)
     check(all(p.winner is not None for p in played), 'the round ended with results: %r' % played)
-    updates = [line.split() for line in run.table.log
+    # The table's windows, and what it had received and relayed when it
+    # answered: the log up to the last answer.
+    table_windows = [windows_of(run.table, seat) for seat in range(3)]
+    log = answered_log(run)
+    updates = [line.split() for line in log
                if line.startswith('request ') and line.split()[2] == str(ap.GM_BOARD_UPDATE)]
-    relayed = [line.split() for line in run.table.log
+    relayed = [line.split() for line in log
                if line.startswith('sent ') and line.split()[2] == str(ap.GM_BOARD_UPDATE)]
     check(updates, 'the clients sent board updates')
     for request in updates:
@@ -107,20 +140,13 @@ def three_clients_play_a_round(run: pr.TableRun) -> None:
         receivers = {words[1] for words in relayed if words[4] == data and words[1] != request[1]}
         check(len(receivers) == 2, 'the update of connection %s reached both others as sent: %r'
               % (request[1], sorted(receivers)))
-    for seat, auto in enumerate(autos):
-        model = ap.BoardKnowledge()
-        for line in auto.events_seen:
-            update = auto._own_update(line)
-            if update:
-                model.observe(update)
-        table_window = windows_of(run.table, seat)
-        for col in range(ap.COLS):
-            for w in range(ap.WINDOW_ROWS):
-                known = model.value_at(col, w)
-                if known is not None:
-                    check(known == table_window[ap.WINDOW_ROWS * col + w],
-                          'seat %d cell (%d, %d): sent %d, the table holds %d'
-                          % (seat, col, w, known, table_window[ap.WINDOW_ROWS * col + w]))
+    for seat, table_window in enumerate(table_windows):
+        sent = sent_windows(log, seat)
+        check(sent, 'seat %d sent its window' % seat)
+        for (col, w), value in sorted(sent.items()):
+            check(value == table_window[ap.WINDOW_ROWS * col + w],
+                  'seat %d cell (%d, %d): sent %d, the table holds %d'
+                  % (seat, col, w, value, table_window[ap.WINDOW_ROWS * col + w]))
     time.sleep(3.0)      # the framing animation, then the results
     for auto, client in zip(autos, clients):
         auto.leave_or_continue(True, client.ended)
@@ -178,10 +204,21 @@ def spectator_sees_running_boards(run: pr.TableRun) -> None:
     check(not watcher.clicker().find(ap.START_DIALOG), 'a spectator is shown no start dialog')
 
 
+# The log of the proxy of each kind, which names the address it connected to.
+PROXY_LOGS = {'socks4': 'dante.log', 'socks5': 'dante.log', 'socks5-login': 'dante-auth.log',
+              'microsocks': 'microsocks.log', 'http': 'tinyproxy.log'}
+
+
+def proxy_carried_the_table(run: pr.TableRun, kind: str) -> bool:
+    with open(os.path.join(run.proxies_dir, PROXY_LOGS[kind]), errors='replace') as log:
+        return re.search(r'127\.0\.0\.1[.:]%d\b' % run.port, log.read()) is not None
+
+
 def proxy_round(kind: str):
     def run_case(run: pr.TableRun) -> None:
         run.use_proxy(kind)
         clients = seated(run, [2], bots=[0, 1])
+        check(proxy_carried_the_table(run, kind), 'the %s proxy connected the client to the table' % kind)
         auto = players(run, clients, [2])[0]
         auto.press_start()
         played = auto.play_round(auto.wait_round_start(timeout=60))
@@ -215,17 +252,52 @@ def player_quits_mid_round(run: pr.TableRun) -> None:
         wait_exit(other, timeout=40)
 
 
-def lost_server_closes_every_client(run: pr.TableRun) -> None:
-    """The server's connections end: every client shows the lost-connection
-    text and closes."""
-    clients = seated(run, [0, 1, 2])
+def lost_server(mid_round: bool):
+    """The server goes away (at the table, or in a running round): every
+    client, players and spectator alike, loses its connection at the same
+    moment. Each shows the lost-connection text in its timed dialog (the
+    window title as caption, a 15-second countdown), which nobody answers;
+    when it ends by itself the main window closes and tells the lobby with an
+    exit notice of type 2 whose game-running word is 0 (the game clock, the
+    framework's test for a running game, never runs in this program)."""
+    def run_case(run: pr.TableRun) -> None:
+        clients = seated(run, [0, 1, 2])
+        if mid_round:
+            autos = players(run, clients, [0, 1, 2])
+            for auto in autos:
+                check(auto.press_start(), 'the start button of seat %d' % auto.seat)
+            autos[0].wait_round_start(timeout=60)
+        all_lose_the_server(run, clients)
+    return run_case
+
+
+def all_lose_the_server(run: pr.TableRun, clients: list[pr.Client]) -> None:
+    watcher = run.add_client('spectator', pr.WATCHER, spectator=True)
+    check(watcher.has_board(timeout=30), 'the spectator has a board window')
+    everyone = clients + [watcher]
     # The whole table server ends at once, as a server that goes away.
     run.table.command('shutdown')
-    for client in clients:
-        dialog = client.lobby.wait('dialog', timeout=30)
-        check(dialog.text() == LOST_SERVER_TEXT, 'the lost-server text, got %r' % dialog.text())
-    for client in clients:
-        wait_exit(client, timeout=40)
+    for client in everyone:
+        dialog = client.lobby.wait('dialog', lambda e, c=client: e.number('pid') == c.pid, timeout=30)
+        check(dialog.text() == LOST_SERVER_TEXT, '%s: the lost-server text, got %r' % (client.name, dialog.text()))
+        check(dialog.text('caption') == pr.TITLE, '%s: the caption, got %r' % (client.name, dialog.text('caption')))
+        # The countdown starts at 15 and drops every second: a busy machine
+        # may show the lobby a later count than the first.
+        count = dialog.text('count')
+        check(count.isdigit() and 1 <= int(count) <= 15, '%s: the countdown, got %r' % (client.name, count))
+    for client in everyone:
+        wait_exit(client, timeout=60)
+        lobby = client.lobby
+        gone = [e for e in lobby.events if e.kind == 'dialog' and 'gone' in e.words]
+        check(gone, '%s: the dialog ended before the client did' % client.name)
+        check(not any(e.kind == 'answered' for e in lobby.events), '%s: nobody answered the dialog' % client.name)
+        notices = [e for e in lobby.events if e.kind == 'copydata' and e.number('type') in (2, 5)]
+        check(len(notices) == 1, '%s: one exit notice, got %r' % (client.name, [e.words for e in notices]))
+        words = pr.ls.exit_notice(notices[0])
+        window = lobby.all('game_window')[-1].number('wparam')
+        expected = [window, client.user['user_id'], int(pr.TABLE), client.user['seat'], 0,
+                    1 if client.spectator else 0, 0, int(pr.GAME_ID), 0]
+        check(words == expected, '%s: the exit notice %r, expected %r' % (client.name, words, expected))
 
 
 def soak(run: pr.TableRun, rounds: int = 20) -> None:
@@ -317,10 +389,14 @@ def lobby_sees_the_client(run: pr.TableRun) -> None:
     from its process, and a window of a size it does not have is not found
     (so no click goes anywhere)."""
     run.open_table([0, 1])
+    # The version reply is held back, so the client stays connecting (its
+    # wait dialog up) for as long as the case looks at it.
+    run.table.command('hold %d' % GM_CHECK_VERSION)
     client = pr.Client(run, 'seat2', pr.PLAYERS[2], False)
     run.clients.append(client)
     client.pid = client.lobby.start(client.field_line())
-    client.lobby.wait('status', lambda e: 'show' in e.words)
+    shown = client.lobby.wait('status', lambda e: 'show' in e.words and e.number('pid') == client.pid)
+    check(shown.text() == CONNECTING, 'the wait dialog says it connects, got %r' % shown.text())
     path = os.path.join(run.work_dir, 'connecting.png')
     check(client.shot(path), 'a screenshot')
     with open(path, 'rb') as png:
@@ -329,6 +405,9 @@ def lobby_sees_the_client(run: pr.TableRun) -> None:
     check(usage.get('ok') == 1 and usage.get('working', 0) > 0, 'the usage of the client: %r' % usage)
     check(not client.clicker().find((1279, 1023)), 'no window of a size the client does not have')
     check(not client.clicker().click((1279, 1023), (5, 5)), 'a click that finds no window posts nothing')
+    check(not any(e.kind == 'status' and 'hide' in e.words for e in client.lobby.events),
+          'the wait dialog stayed up while the version reply was held')
+    run.table.command('release %d' % GM_CHECK_VERSION)
 
 
 CASES = {
@@ -341,7 +420,8 @@ CASES = {
     'ProxyMicrosocks': proxy_round('microsocks'),
     'ProxyTinyproxyHttp': proxy_round('http'),
     'PlayerQuitsMidRound': player_quits_mid_round,
-    'LostServerClosesEveryClient': lost_server_closes_every_client,
+    'LostServerClosesEveryClient': lost_server(mid_round=True),
+    'LostServerAtTheTableClosesEveryClient': lost_server(mid_round=False),
     'SoakTwentyRounds': soak,
     'ScreenshotsAtKnownPoints': screenshots_at_known_points,
 }
@@ -360,7 +440,8 @@ def main() -> int:
         return 0
     os.makedirs(args.work_dir, exist_ok=True)
     case_dir = tempfile.mkdtemp(prefix=args.case + '-', dir=args.work_dir)
-    run = pr.TableRun(types.SimpleNamespace(program_dir=args.program_dir, lobby=args.lobby, work_dir=case_dir))
+    run = pr.TableRun(types.SimpleNamespace(program_dir=args.program_dir, lobby=args.lobby, work_dir=case_dir),
+                      own_screens=True)
     try:
         CASES[args.case](run)
     except (NotPlayable, pr.NoBoard):

@@ -25,7 +25,9 @@
 //                            window
 //       shot PATH            writes the whole screen as a 24-bit BMP file
 //       grab PID W H PATH    writes the client area of that window as one
-//                            (its pixels as the screen shows them)
+//                            (its pixels as the screen shows them, read from
+//                            the screen: the client should have a screen of
+//                            its own)
 //       usage PID            the client's handle, GDI and USER object counts,
 //                            memory and CPU times, the whole process's and
 //                            each thread's (threads=TID:100ns,...)
@@ -259,22 +261,33 @@ void TakeScreenshot(const std::string& path)
     LobbyLog("shot ok=%d width=%d height=%d", ok, width, height);
 }
 
+// Where a client rectangle of a window lies on the screen. The pixels of
+// another process's window are read from the screen there: Wine gives no
+// pixels through a DC of a window that another process draws.
+POINT ScreenPoint(HWND window, int x, int y)
+{
+    POINT at = {x, y};
+    ClientToScreen(window, &at);
+    return at;
+}
+
 void GrabWindow(DWORD pid, int width, int height, const std::string& path)
 {
     HWND window = g_lobby.watcher.FindClientWindow(pid, width, height);
     bool ok = false;
     if (window)
     {
-        HDC source = GetDC(window);
-        HDC memory = CreateCompatibleDC(source);
-        HBITMAP bitmap = CreateCompatibleBitmap(source, width, height);
+        POINT at = ScreenPoint(window, 0, 0);
+        HDC screen = GetDC(nullptr);
+        HDC memory = CreateCompatibleDC(screen);
+        HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
         HGDIOBJ old = SelectObject(memory, bitmap);
-        BOOL copied = BitBlt(memory, 0, 0, width, height, source, 0, 0, SRCCOPY);
+        BOOL copied = BitBlt(memory, 0, 0, width, height, screen, at.x, at.y, SRCCOPY);
         SelectObject(memory, old);
         ok = copied && WriteBitmapFile(path, memory, bitmap, width, height);
         DeleteObject(bitmap);
         DeleteDC(memory);
-        ReleaseDC(window, source);
+        ReleaseDC(nullptr, screen);
     }
     LobbyLog("grabbed ok=%d window=%ld", ok, static_cast<long>(reinterpret_cast<INT_PTR>(window)));
 }
@@ -446,15 +459,16 @@ void TimePaints(DWORD pid, int width, int height, int count)
              MedianOf(paints), MedianOf(blits), static_cast<double>(paintCpu) / 10.0 / (rounds * perRound));
 }
 
-// The pixels of a client rectangle, as 32-bit rows.
+// The pixels of a client rectangle as the screen shows them, as 32-bit rows.
 std::vector<DWORD> CapturePixels(HWND window, int x, int y, int width, int height)
 {
     std::vector<DWORD> pixels(static_cast<size_t>(width) * height);
-    HDC source = GetDC(window);
+    POINT at = ScreenPoint(window, x, y);
+    HDC source = GetDC(nullptr);
     HDC memory = CreateCompatibleDC(source);
     HBITMAP bitmap = CreateCompatibleBitmap(source, width, height);
     HGDIOBJ old = SelectObject(memory, bitmap);
-    BitBlt(memory, 0, 0, width, height, source, x, y, SRCCOPY);
+    BitBlt(memory, 0, 0, width, height, source, at.x, at.y, SRCCOPY);
     SelectObject(memory, old);
     BITMAPINFOHEADER info = {};
     info.biSize = sizeof(info);
@@ -466,7 +480,7 @@ std::vector<DWORD> CapturePixels(HWND window, int x, int y, int width, int heigh
     GetDIBits(memory, bitmap, 0, height, pixels.data(), reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS);
     DeleteObject(bitmap);
     DeleteDC(memory);
-    ReleaseDC(window, source);
+    ReleaseDC(nullptr, source);
     return pixels;
 }
 
