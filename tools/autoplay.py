@@ -418,13 +418,21 @@ class AutoPlayer:
         self.events_seen: list[str] = []
         self.early: list[str] = []        # events read while waiting for a request
 
-    READY_WAIT = 5.0         # a start or continue click sends GM_READY by then
+    READY_WAIT = 10.0        # a start or continue click sends GM_READY by then
     RESULTS_WAIT = 15.0      # the framing animation of a round's end, then the results
 
+    CLICK_AGAIN = 1.0        # a click that showed no effect by then is tried again
+
     def press_start(self) -> bool:
-        """Clicks the start button; True when its client then sends GM_READY."""
-        self.clicker.click(START_DIALOG, START_BUTTON)
-        return self._sent(GM_READY, self.READY_WAIT)
+        """Clicks the start button, again now and then as a person would
+        while the dialog is still coming up and nothing happens; True when
+        its client then sends GM_READY."""
+        deadline = time.monotonic() + self.READY_WAIT
+        while time.monotonic() < deadline:
+            self.clicker.click(START_DIALOG, START_BUTTON)
+            if self._sent(GM_READY, min(self.CLICK_AGAIN, max(0.0, deadline - time.monotonic()))):
+                return True
+        return False
 
     def add_row(self) -> bool:
         return self.clicker.click(ADD_ROW_DIALOG, ADD_ROW_BUTTON)
