@@ -146,6 +146,8 @@ LRESULT CTileGameEngine::OnBoardMessage(UINT message, WPARAM wParam, LPARAM lPar
     {
     case WM_PAINT:
     {
+        // The board is painted where the main window came over a popup.
+        KeepPopupsAbove();
         PAINTSTRUCT ps;
         BeginPaint(m_hBoardWnd, &ps);
         if (!EndPaint(m_hBoardWnd, &ps))

@@ -150,6 +150,9 @@ public:
     void ShowReadyMark(int view, BOOL show);
     void ShowOutMark(int view, BOOL out);
     void LayoutPopups();
+    // Puts each shown popup that lies below the main window back on top of
+    // the window stack, without activating it.
+    void KeepPopupsAbove();
     // The round's popups; a dialog that cannot be made leaves its handle null.
     void CreateStartDialog();
     void CreateAddRowDialog();

@@ -76,9 +76,13 @@ void CTileGameEngine::CreateStartDialog()
     RECT board = {};
     GetWindowRect(m_hBoardWnd, &board);
     MoveWindow(m_hStartDlg, board.left + 364, board.top + 309, 249, 198, FALSE);
-    // Someone who watches never gets ready.
-    ShowWindow(m_hStartDlg, m_pHost->IsSpectator() ? SW_HIDE : SW_SHOWNORMAL);
+    // Someone who watches never gets ready. None of the popups takes the
+    // activation from the main window: a popup that had it would hand it
+    // back when it hides, and the main window would come up over its popups
+    // where the window system stacks them by activation.
+    ShowWindow(m_hStartDlg, m_pHost->IsSpectator() ? SW_HIDE : SW_SHOWNOACTIVATE);
     UpdateWindow(m_hStartDlg);
+    KeepPopupsAbove();
 }
 
 void CTileGameEngine::CreateAddRowDialog()
@@ -92,8 +96,9 @@ void CTileGameEngine::CreateAddRowDialog()
     GetWindowRect(m_hBoardWnd, &board);
     MoveWindow(m_hAddRowDlg, board.left + 248, board.top + 651 - (IsSmallScreen() ? SMALL_SCREEN_LIFT : 0), 80, 37,
                FALSE);
-    ShowWindow(m_hAddRowDlg, SW_SHOW);
+    ShowWindow(m_hAddRowDlg, SW_SHOWNA);
     UpdateWindow(m_hAddRowDlg);
+    KeepPopupsAbove();
 }
 
 void CTileGameEngine::CreateResultDialog()
@@ -123,12 +128,41 @@ void CTileGameEngine::LayoutPopups()
         RECT pane = {};
         if (m_hGamePane)
             GetWindowRect(m_hGamePane, &pane);
-        ShowWindow(m_hAddRowDlg, top <= pane.bottom ? SW_SHOW : SW_HIDE);
+        ShowWindow(m_hAddRowDlg, top <= pane.bottom ? SW_SHOWNA : SW_HIDE);
         MoveWindow(m_hAddRowDlg, board.left + 248, top, 80, 37, TRUE);
     }
     HWND result = CResultPanel::Instance().m_hDialog;
     if (result)
         MoveWindow(result, board.left + 257, board.top + 200, 438, 324, TRUE);
+}
+
+namespace
+{
+BOOL IsBelow(HWND popup, HWND owner)
+{
+    for (HWND above = GetWindow(popup, GW_HWNDPREV); above; above = GetWindow(above, GW_HWNDPREV))
+    {
+        if (above == owner)
+            return TRUE;
+    }
+    return FALSE;
+}
+}
+
+// Where the window system stacks top-level windows by its own rules (X11
+// without a window manager, under Wine, raises the main window as it takes
+// the focus) the main window can come over its own popups; Windows keeps
+// owned windows above their owner, so this finds nothing to do there.
+void CTileGameEngine::KeepPopupsAbove()
+{
+    HWND main = m_pHost->GetMainWindow();
+    if (!main)
+        return;
+    for (HWND popup : {m_hStartDlg, m_hAddRowDlg, CResultPanel::Instance().m_hDialog})
+    {
+        if (popup && IsWindowVisible(popup) && IsBelow(popup, main))
+            SetWindowPos(popup, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+    }
 }
 
 // ---- The dialogs' look ----
@@ -233,7 +267,8 @@ INT_PTR CALLBACK CTileGameEngine::RoundDialogProc(HWND dialog, UINT message, WPA
         SetWindowLongPtrA(dialog, DWLP_USER, lParam);
         if (creator)
             creator->InitRoundDialog(dialog, creator->m_nCreatingDialog);
-        return 1;
+        // No keyboard focus for a popup: focus would activate it.
+        return 0;
     }
     CTileGameEngine* engine = reinterpret_cast<CTileGameEngine*>(GetWindowLongPtrA(dialog, DWLP_USER));
     switch (message)
@@ -249,6 +284,10 @@ INT_PTR CALLBACK CTileGameEngine::RoundDialogProc(HWND dialog, UINT message, WPA
     }
     case WM_NCCALCSIZE:
         // No frame: the whole window is the picture.
+        return 1;
+    case WM_MOUSEACTIVATE:
+        // A click on a popup's button leaves the main window active.
+        SetWindowLongPtrA(dialog, DWLP_MSGRESULT, MA_NOACTIVATE);
         return 1;
     case WM_COMMAND:
         if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)
@@ -298,7 +337,8 @@ void CTileGameEngine::ShowResults(BOOL show)
         BuildResultTexts();
         if (panel.m_hDialog)
         {
-            ShowWindow(panel.m_hDialog, SW_SHOW);
+            ShowWindow(panel.m_hDialog, SW_SHOWNA);
+            KeepPopupsAbove();
             InvalidateRect(panel.m_hDialog, nullptr, TRUE);
             UpdateWindow(panel.m_hDialog);
         }

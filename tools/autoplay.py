@@ -63,10 +63,6 @@ EXIT_BUTTON = (245 + 130 // 2, 257 + 44 // 2)
 
 GM_BOARD_UPDATE = 410001
 GM_READY = 201160
-# The board window's own command message: wParam 0 is the start (or
-# continue) button's action, 1 the add-row button's.
-WM_BOARD_COMMAND = 0x0400 + 2
-BOARD_READY, BOARD_ADD_ROW = 0, 1
 UPDATE_HEAD = 28
 CHANGE_SIZE = 12
 
@@ -385,12 +381,6 @@ class Clicker:
                           'clickedat', timeout)
         return event.values.get('ok') == '1'
 
-    def post(self, size: tuple[int, int], message: int, wparam: int, lparam: int = 0,
-             timeout: float = 10.0) -> bool:
-        event = self._ask('postto %d %d %d %d %d %d' % (self.pid or 0, size[0], size[1], message, wparam, lparam),
-                          'postedto', timeout)
-        return event.values.get('ok') == '1'
-
     def find(self, size: tuple[int, int], timeout: float = 10.0) -> bool:
         event = self._ask('find %d %d %d' % (self.pid or 0, size[0], size[1]), 'found', timeout)
         return event.values.get('window', '0') != '0'
@@ -427,59 +417,54 @@ class AutoPlayer:
         self.conn: int | None = None
         self.events_seen: list[str] = []
         self.early: list[str] = []        # events read while waiting for a request
-        self.fallbacks: list[str] = []    # buttons that did not take a click
-        self.add_row_by_command = False
 
-    READY_WAIT = 2.0         # a start click that sends no ready by then did not take
+    READY_WAIT = 10.0        # a start or continue click sends GM_READY by then
+    RESULTS_WAIT = 15.0      # the framing animation of a round's end, then the results
+
+    CLICK_AGAIN = 1.0        # a click that showed no effect by then is tried again
 
     def press_start(self) -> bool:
-        """Clicks the start button; when its client sends no GM_READY
-        after it, the board window's own command does what the button
-        would (and the report names it as a fallback)."""
-        self.clicker.click(START_DIALOG, START_BUTTON)
-        if self._sent(GM_READY, self.READY_WAIT):
-            return True
-        self.fallbacks.append('start')
-        self.clicker.post(BOARD_WINDOW, WM_BOARD_COMMAND, BOARD_READY)
-        return self._sent(GM_READY, self.READY_WAIT)
+        """Clicks the start button, again now and then as a person would
+        while the dialog is still coming up and nothing happens; True when
+        its client then sends GM_READY."""
+        deadline = time.monotonic() + self.READY_WAIT
+        while time.monotonic() < deadline:
+            self.clicker.click(START_DIALOG, START_BUTTON)
+            if self._sent(GM_READY, min(self.CLICK_AGAIN, max(0.0, deadline - time.monotonic()))):
+                return True
+        return False
 
     def add_row(self) -> bool:
-        """Clicks the add-row button, or, once that click was seen to do
-        nothing, posts the board window's add-row command instead."""
-        if self.add_row_by_command:
-            return self.clicker.post(BOARD_WINDOW, WM_BOARD_COMMAND, BOARD_ADD_ROW)
         return self.clicker.click(ADD_ROW_DIALOG, ADD_ROW_BUTTON)
 
-    def add_row_did_nothing(self) -> None:
-        if not self.add_row_by_command:
-            self.add_row_by_command = True
-            self.fallbacks.append('add-row')
+    def wait_results(self, timeout: float | None = None) -> tuple[int, int] | None:
+        """The size of the result dialog once it is up, None if it does not
+        come within timeout."""
+        deadline = time.monotonic() + (self.RESULTS_WAIT if timeout is None else timeout)
+        while True:
+            for size in RESULT_DIALOG_SIZES:
+                if self.clicker.find(size):
+                    return size
+            if time.monotonic() >= deadline:
+                return None
+            time.sleep(0.2)
 
-    def result_button(self, leave: bool) -> bool:
-        point = EXIT_BUTTON if leave else CONTINUE_BUTTON
-        return any(self.clicker.click(size, point) for size in RESULT_DIALOG_SIZES)
-
-    def leave_or_continue(self, leave: bool, closed, timeout: float = 5.0) -> None:
-        """The result dialog's exit or continue button; closed() tells
-        whether the client ended. A click that does not take is followed by
-        what the button does: WM_CLOSE to the main window (post_close) or
-        the board's ready command."""
-        self.result_button(leave)
-        if leave:
-            deadline = time.monotonic() + timeout
-            while time.monotonic() < deadline:
-                if closed():
-                    return
-                time.sleep(0.2)
-            self.fallbacks.append('exit')
-            self.post_close()
-        elif not self._sent(GM_READY, timeout):
-            self.fallbacks.append('continue')
-            self.clicker.post(BOARD_WINDOW, WM_BOARD_COMMAND, BOARD_READY)
-
-    def post_close(self) -> None:
-        with self.clicker.lobby.guard:
-            self.clicker.lobby.command('post %d 0 0' % 0x0010)
+    def leave_or_continue(self, leave: bool, closed, timeout: float = 5.0) -> bool:
+        """Waits for the result dialog and presses its exit or continue
+        button; closed() tells whether the client ended. True when the press
+        had its effect: the client ended, or it sent GM_READY."""
+        size = self.wait_results()
+        if size is None:
+            return False
+        self.clicker.click(size, EXIT_BUTTON if leave else CONTINUE_BUTTON)
+        if not leave:
+            return self._sent(GM_READY, timeout)
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if closed():
+                return True
+            time.sleep(0.2)
+        return False
 
     def _sent(self, code: int, timeout: float) -> bool:
         """Whether the own connection sends a request of code within
@@ -556,9 +541,6 @@ class AutoPlayer:
             if pending and now >= pending_until:
                 refused.add(frozenset(pending))
                 pending = None
-            if not pending and asked_row_until and now >= asked_row_until:
-                # The row asked for brought no update.
-                self.add_row_did_nothing()
             if not pending and now >= asked_row_until:
                 pair = choose_pair(knowledge.known_cells(), refused)
                 if pair:

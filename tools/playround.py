@@ -541,28 +541,31 @@ def play(args) -> int:
         time.sleep(4.0)      # the board window draws its pictures once they are loaded
         recorder.moment('table')
         for auto in autos:
-            auto.press_start()
+            if not auto.press_start():
+                print('The start button of seat %d took no click: no ready was sent.' % auto.seat)
+                return 1
         recorder.start_animation()
         for number in range(args.rounds):
             played = play_together(autos)
             results.append(played[-1])
             leave = number == args.rounds - 1
-            time.sleep(3.0)
+            for auto in autos:
+                auto.wait_results()
             recorder.moment('results')
             for auto, client in zip(autos, players):
-                auto.leave_or_continue(leave, client.ended)
+                if not auto.leave_or_continue(leave, client.ended):
+                    print('The %s button of seat %d\'s result dialog took no click.'
+                          % ('exit' if leave else 'continue', auto.seat))
+                    return 1
         recorder.stop()
         for client in players:
             client.lobby.wait('exit', lambda e, c=client: e.number('pid') == c.pid, timeout=60)
         last = results[-1]
         where = (' Screenshots in %s (%d moments, %d animation frames).' %
                  (args.shots, len(recorder.moments), recorder.frames)) if args.shots else ''
-        fallbacks = sorted({name for auto in autos for name in auto.fallbacks})
-        note = (' Buttons that took no click (their board command was used): %s.' % ', '.join(fallbacks)
-                if fallbacks else '')
-        print('Round played: %d round(s), winner seat %s, %d pairs cleared, %d rows added, %.0f s.%s%s'
+        print('Round played: %d round(s), winner seat %s, %d pairs cleared, %d rows added, %.0f s.%s'
               % (len(results), last.winner, sum(r.pairs for r in results), sum(r.add_rows for r in results),
-                 time.monotonic() - began, where, note))
+                 time.monotonic() - began, where))
         return 0
     except NoBoard as why:
         print('The client runs, but its main window is not the game\'s yet (%s): nothing to play.' % why)

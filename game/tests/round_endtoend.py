@@ -149,7 +149,7 @@ def three_clients_play_a_round(run: pr.TableRun) -> None:
                   % (seat, col, w, value, table_window[ap.WINDOW_ROWS * col + w]))
     time.sleep(3.0)      # the framing animation, then the results
     for auto, client in zip(autos, clients):
-        auto.leave_or_continue(True, client.ended)
+        check(auto.leave_or_continue(True, client.ended), 'the exit button of seat %d' % auto.seat)
     for client in clients:
         wait_exit(client)
 
@@ -224,7 +224,7 @@ def proxy_round(kind: str):
         played = auto.play_round(auto.wait_round_start(timeout=60))
         check(played.winner is not None, 'the round through %s ended with results' % kind)
         time.sleep(3.0)
-        auto.leave_or_continue(True, clients[0].ended)
+        check(auto.leave_or_continue(True, clients[0].ended), 'the exit button through %s' % kind)
         wait_exit(clients[0])
     return run_case
 
@@ -312,7 +312,8 @@ def soak(run: pr.TableRun, rounds: int = 20) -> None:
         auto.play_round(auto.wait_round_start(timeout=60))
         time.sleep(3.0)
         usage.append(clients[0].usage())
-        auto.leave_or_continue(number == rounds - 1, clients[0].ended)
+        check(auto.leave_or_continue(number == rounds - 1, clients[0].ended),
+              'the result dialog\'s button after round %d' % number)
     settled = usage[2:]
     # Wine's GetGuiResources and GetProcessHandleCount answer 0; the counts
     # then hold nothing and only the memory figure is checked.
@@ -383,6 +384,86 @@ def small_boards_agree(run: pr.TableRun, client: pr.Client, tile_centre) -> None
                       % (seat, view, col, w, 'a tile' if held else 'none', 'a tile' if shown else 'none'))
 
 
+def dialog_at(client: pr.Client, size) -> tuple[int, int] | None:
+    """The screen place of the client's visible window of that client size."""
+    if not client.clicker().find(size):
+        return None
+    found = [e for e in client.lobby.events if e.kind == 'found' and e.values.get('window') != '0'][-1]
+    return int(found.values['left']), int(found.values['top'])
+
+
+def button_shown(client: pr.Client, shot_path: str, size, image: str, at) -> str:
+    """Whether the screen shows the normal frame (the first third) of a
+    button image at point at of the client's window of that size: every
+    opaque pixel of the frame is on the screen within a small difference
+    (one in twenty may differ). Returns what is wrong, or an empty text."""
+    place = dialog_at(client, size)
+    if place is None:
+        return 'no visible window of %dx%d' % size
+    if not client.shot(shot_path):
+        return 'no screenshot'
+    with open(shot_path, 'rb') as png:
+        screen = pr.read_png(png.read())
+    with open(os.path.join(client.folder, 'data', image), 'rb') as png:
+        button = pr.read_png(png.read())
+    width, height, rows, bpp = button
+    opaque = wrong = 0
+    for y in range(height):
+        for x in range(width // 3):
+            if bpp == 4 and rows[y][x * 4 + 3] != 255:
+                continue
+            opaque += 1
+            want = pr.pixel(button, x, y)
+            got = pr.pixel(screen, place[0] + at[0] + x, place[1] + at[1] + y)
+            if max(abs(a - b) for a, b in zip(want, got)) > 24:
+                wrong += 1
+    if not opaque or wrong > opaque // 20:
+        return '%s at (%d, %d) of the %dx%d window at %r: %d of %d opaque pixels differ on the screen' % (
+            image, at[0], at[1], size[0], size[1], place, wrong, opaque)
+    return ''
+
+
+def check_button(client: pr.Client, shot_path: str, size, image: str, at, what: str) -> None:
+    why = button_shown(client, shot_path, size, image, at)
+    check(why == '', '%s: %s' % (what, why))
+
+
+def round_dialogs_on_screen(run: pr.TableRun) -> None:
+    """The round's popups as a person sees and uses them in the program:
+    the start dialog shows its button and the add-row dialog its button on
+    the screen (before and during the round), a click on the start button
+    sends the ready, one on the add-row button raises the board by a row,
+    and the result dialog shows its continue and exit buttons, whose exit
+    ends the client."""
+    clients = seated(run, [2], bots=[0, 1])
+    client = clients[0]
+    auto = players(run, clients, [2])[0]
+    shot = os.path.join(run.work_dir, 'dialogs.png')
+    time.sleep(4.0)      # the pictures are loaded and drawn
+    check_button(client, shot, ap.START_DIALOG, 'start.png', (78, 124), 'the start button')
+    check_button(client, shot, ap.ADD_ROW_DIALOG, 'addrow.png', (0, 0), 'the add-row button at the table')
+    check(auto.press_start(), 'a click on the start button sends the ready')
+    auto.wait_round_start(timeout=60)
+    time.sleep(1.0)
+    check_button(client, shot, ap.ADD_ROW_DIALOG, 'addrow.png', (0, 0), 'the add-row button in the round')
+    check(auto.add_row(), 'a click reached the add-row button')
+    deadline = time.monotonic() + 5.0
+    risen = False
+    while not risen and time.monotonic() < deadline:
+        event = auto._next(0.2)
+        update = auto._own_update(event) if event else None
+        risen = bool(update and update.offset < ap.START_OFFSET)
+    check(risen, 'a click on the add-row button raises the board by a row')
+    played = auto.play_round(1)
+    check(played.winner is not None, 'the round ended with results')
+    size = auto.wait_results()
+    check(size is not None, 'the result dialog is up')
+    check_button(client, shot, size, 'close.png', (59, 257), 'the result dialog\'s continue button')
+    check_button(client, shot, size, 'exit.png', (245, 257), 'the result dialog\'s exit button')
+    check(auto.leave_or_continue(True, client.ended), 'the exit button ends the client')
+    wait_exit(client)
+
+
 def lobby_sees_the_client(run: pr.TableRun) -> None:
     """What the player's hands and eyes use, on a client that is still
     connecting: the screenshot shows its wait dialog, the usage figures come
@@ -424,6 +505,7 @@ CASES = {
     'LostServerAtTheTableClosesEveryClient': lost_server(mid_round=False),
     'SoakTwentyRounds': soak,
     'ScreenshotsAtKnownPoints': screenshots_at_known_points,
+    'RoundDialogsOnScreen': round_dialogs_on_screen,
 }
 
 
