@@ -255,7 +255,7 @@ def entry_refused_by_the_server(s: Session) -> None:
     s.start()
     s.table.command('answer %d %d -' % (tr.GM_ENTER_TABLE, tr.RC_ENTER_FAILED))
     s.send(1, s.table_data())
-    shown = s.lobby.wait('status', lambda event: 'show' in event.words and event.text() != '')
+    shown = s.lobby.wait('status', lambda event: 'show' in event.words and event.text() not in ('', ls.CONNECTING))
     s.exits()
     ls.check(ls.journal_values(s.args, 'pause') == ['2000'], 'a pause of 2 s: %r' % ls.journal(s.args))
     ls.check(ls.stays_until(s.lobby, shown, s.lobby.all('copydata')[0]),
