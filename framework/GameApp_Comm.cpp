@@ -35,6 +35,18 @@ char* CopyForThread(LPCSTR text)
     return copy;
 }
 
+// Waits for a thread that is ending, answering the messages other threads
+// send this one meanwhile, so that an ending that sends to a window of ours
+// cannot wait for us while we wait for it.
+void WaitForThreadEnd(HANDLE thread)
+{
+    while (::MsgWaitForMultipleObjects(1, &thread, FALSE, INFINITE, QS_SENDMESSAGE) == WAIT_OBJECT_0 + 1)
+    {
+        MSG message;
+        ::PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    }
+}
+
 BOOL PostText(DWORD threadId, LPCSTR text, int seconds)
 {
     char* copy = CopyForThread(text);
@@ -89,11 +101,20 @@ void CGameApp::StopCommThread()
     {
         delete thread;
     }
-    else
+    else if (thread->GiveUp())
     {
-        // Whatever a killed thread held stays as it was: its object is not touched.
+        // It had not begun to end, and now never will. Whatever a killed
+        // thread held stays as it was: its object is not touched.
         ::TerminateThread(handle, 0);
         NepLog("the communication thread did not end and was terminated");
+    }
+    else
+    {
+        // It is ending: killed now it could leave a lock held (the loader's,
+        // the heap's) that the process's own exit would then wait for.
+        NepLog("the communication thread is slow to end; waiting for it");
+        WaitForThreadEnd(handle);
+        delete thread;
     }
     ::CloseHandle(handle);
 }

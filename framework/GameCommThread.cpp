@@ -17,6 +17,8 @@ END_MESSAGE_MAP()
 
 namespace
 {
+CGameCommThread::EndingObserver g_pfnEndingObserver = nullptr;
+
 void FreeServerMessage(NepMessageInfo* info, NepMessage* message)
 {
     if (message)
@@ -62,11 +64,44 @@ void CGameCommThread::OnSetTarget(WPARAM wParam, LPARAM)
 
 void CGameCommThread::OnQuit(WPARAM, LPARAM)
 {
+    if (!BeginEnding())
+        WaitToBeTerminated();
     if (m_dlgWait.m_hWnd)
         m_dlgWait.DestroyWindow();
     if (m_wndHidden.m_hWnd)
         m_wndHidden.DestroyWindow();
     ::PostQuitMessage(0);
+}
+
+int CGameCommThread::ExitInstance()
+{
+    if (!BeginEnding())
+        WaitToBeTerminated();
+    if (g_pfnEndingObserver)
+        g_pfnEndingObserver();
+    return CWinThread::ExitInstance();
+}
+
+BOOL CGameCommThread::BeginEnding()
+{
+    LONG was = ::InterlockedCompareExchange(&m_nEnd, END_BEGUN, END_OPEN);
+    return was != END_GIVEN_UP;
+}
+
+BOOL CGameCommThread::GiveUp()
+{
+    return ::InterlockedCompareExchange(&m_nEnd, END_GIVEN_UP, END_OPEN) == END_OPEN;
+}
+
+void CGameCommThread::WaitToBeTerminated()
+{
+    for (;;)
+        ::Sleep(INFINITE);
+}
+
+void CGameCommThread::SetEndingObserver(EndingObserver observer)
+{
+    g_pfnEndingObserver = observer;
 }
 
 

@@ -16,8 +16,8 @@ Process
     gameserver.py serve --state-file FILE
         The server in the foreground (what start runs).
 
-The server ends on "shutdown", on SIGTERM or SIGINT, and after 30 minutes
-at the latest.
+The server ends on "shutdown", on SIGTERM or SIGINT, and 30 minutes after
+its last control connection began.
 
 Control connection
 ------------------

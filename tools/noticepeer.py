@@ -136,15 +136,29 @@ class NoticeServer(socketserver.ThreadingMixIn, http.server.HTTPServer):
     # dropped connection attempt is retried by the client only seconds later.
     request_queue_size = 128
 
+    def __init__(self, *args, **kwargs) -> None:
+        super().__init__(*args, **kwargs)
+        self.last_request = time.monotonic()
+
+    def process_request(self, request, client_address) -> None:
+        self.last_request = time.monotonic()
+        super().process_request(request, client_address)
+
+
+def expire_when_unused(server: NoticeServer) -> None:
+    """Ends the server MAX_LIFE after its last request: one in use never
+    expires in the middle of a run, one left behind ends on its own."""
+    while time.monotonic() - server.last_request < peerdaemon.MAX_LIFE:
+        time.sleep(1.0)
+    server.shutdown()
+
 
 def serve(state_file: str) -> int:
     server = NoticeServer((peerdaemon.HOST, 0), NoticeHandler)
     port = server.server_address[1]
     peerdaemon.write_state(state_file, port)
     peerdaemon.log(f"serving on {peerdaemon.HOST} {port}, pid {os.getpid()}")
-    timer = threading.Timer(peerdaemon.MAX_LIFE, server.shutdown)
-    timer.daemon = True
-    timer.start()
+    threading.Thread(target=expire_when_unused, args=(server,), daemon=True).start()
     try:
         server.serve_forever(poll_interval=peerdaemon.POLL)
     finally:

@@ -6,7 +6,7 @@ common, and the few pieces tools/proxies/proxies.py takes from it too.
                  holds "127.0.0.1 PORT\\n", the control port, a lock that
                  serialises start and stop, and the server that runs one
                  session per control connection until "shutdown", SIGTERM
-                 or SIGINT, or MAX_LIFE.
+                 or SIGINT, or MAX_LIFE after its last session began.
     Sessions     LineSession reads the control lines, hands each command
                  to the peer's handler, answers and passes events on.
     Links        PeerLink is a listener on a free port, the one connection
@@ -343,12 +343,15 @@ def answers(addr: tuple[str, int], timeout: float = 1.0) -> bool:
 
 def accept_sessions(listener: socket.socket, stop: threading.Event,
                     session: SessionFactory) -> list[threading.Thread]:
-    """Run sessions until stopped or too old; returns the ones still running."""
+    """Run sessions until stopped or MAX_LIFE after the last session began;
+    returns the ones still running. A server in use thus never expires in the
+    middle of a run, and one left behind ends on its own."""
     deadline = time.monotonic() + MAX_LIFE
     threads: list[threading.Thread] = []
     while not stop.is_set() and time.monotonic() < deadline:
         if select.select([listener], [], [], POLL)[0]:
             sock, _ = listener.accept()
+            deadline = time.monotonic() + MAX_LIFE
             thread = threading.Thread(target=session(sock, stop).run, daemon=True)
             thread.start()
             threads.append(thread)

@@ -19,8 +19,8 @@ Process
     scriptproxy.py serve --state-file FILE
         The proxy in the foreground (what start runs).
 
-The proxy ends on "shutdown", on SIGTERM or SIGINT, and after 30 minutes
-at the latest.
+The proxy ends on "shutdown", on SIGTERM or SIGINT, and 30 minutes after
+its last control connection began.
 
 Control connection
 ------------------

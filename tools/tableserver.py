@@ -23,8 +23,8 @@ Process
     answers and events go to the log; give it "listen KEY port=N" so that
     the lobby knows where the table is.
 
-The server ends on "shutdown", on SIGTERM or SIGINT, and after 30 minutes
-at the latest.
+The server ends on "shutdown", on SIGTERM or SIGINT, and 30 minutes after
+its last control connection began.
 
 Control connection
 ------------------

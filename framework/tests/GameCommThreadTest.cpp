@@ -354,3 +354,84 @@ TEST_F(GameCommThreadTest, TheThreadsWindowsGoWithIt)
     EXPECT_FALSE(IsWindow(m_dialog));
 }
 }
+
+namespace
+{
+// A thread's end held back until the application says it waits for it.
+HANDLE g_hLetItEnd = nullptr;
+bool g_bEndFinished = false;
+std::vector<std::string> g_stopLog;
+
+void HoldTheEnd()
+{
+    // The bound only keeps a broken stop from hanging the test.
+    g_bEndFinished = WaitForSingleObject(g_hLetItEnd, 60000) == WAIT_OBJECT_0;
+}
+
+void LetItEndOnceWaitedFor(const char* text)
+{
+    g_stopLog.push_back(text);
+    if (std::string(text).find("waiting for it") != std::string::npos)
+        SetEvent(g_hLetItEnd);
+}
+}
+
+TEST_F(GameCommThreadTest, AThreadStillEndingWhenTheSecondRunsOutIsWaitedForNotTerminated)
+{
+    Start();
+    HANDLE thread = OpenThread(SYNCHRONIZE | THREAD_QUERY_INFORMATION, FALSE, m_app.GetCommThreadId());
+    ASSERT_NE(nullptr, thread);
+    g_hLetItEnd = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    g_bEndFinished = false;
+    g_stopLog.clear();
+    CGameCommThread::SetEndingObserver(HoldTheEnd);
+    NepLogSetObserver(LetItEndOnceWaitedFor);
+    m_app.StopCommThread();
+    NepLogSetObserver(nullptr);
+    CGameCommThread::SetEndingObserver(nullptr);
+    EXPECT_TRUE(g_bEndFinished) << "the thread went through its whole end";
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(thread, 0)) << "ended within the stop";
+    DWORD code = 99;
+    GetExitCodeThread(thread, &code);
+    EXPECT_EQ(0u, code);
+    ASSERT_EQ(1u, g_stopLog.size());
+    EXPECT_EQ("the communication thread is slow to end; waiting for it", g_stopLog[0]);
+    EXPECT_EQ(nullptr, m_app.GetCommThread());
+    EXPECT_FALSE(IsWindow(m_dialog));
+    EXPECT_EQ(_HEAPOK, _heapchk());
+    CloseHandle(thread);
+    CloseHandle(g_hLetItEnd);
+    g_hLetItEnd = nullptr;
+}
+
+// The thread's claim on its end and the application's giving up exclude
+// each other, in either order.
+TEST(GameCommThread, EndingAndGivingUpExcludeEachOther)
+{
+    struct Case
+    {
+        bool endFirst;
+        BOOL ends;
+        BOOL givenUp;
+    };
+    const Case cases[] = {{true, TRUE, FALSE}, {false, FALSE, TRUE}};
+    for (const Case& c : cases)
+    {
+        CGameCommThread thread;
+        BOOL ends = FALSE;
+        BOOL givenUp = FALSE;
+        if (c.endFirst)
+        {
+            ends = thread.BeginEnding();
+            givenUp = thread.GiveUp();
+        }
+        else
+        {
+            givenUp = thread.GiveUp();
+            ends = thread.BeginEnding();
+        }
+        EXPECT_EQ(c.ends, ends) << "end first: " << c.endFirst;
+        EXPECT_EQ(c.givenUp, givenUp) << "end first: " << c.endFirst;
+        EXPECT_EQ(c.ends, thread.BeginEnding()) << "a second claim answers the same";
+    }
+}

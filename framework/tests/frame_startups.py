@@ -241,8 +241,11 @@ def bad_table_data(s: Session) -> None:
     s.send(1, tf.build(s.room, tf.with_field(tf.SEATED, 0, seat=2), tf.SPECTATORS))
     shown = s.lobby.wait('status', lambda event: 'show' in event.words and event.text() == '')
     s.exits()
-    held = s.lobby.all('copydata')[0].t - shown.t
-    ls.check(held >= 1500, 'the empty text stayed %d ms before the close' % held)
+    # How long the text stays is the frame's pause; the looks show that
+    # nothing took the text away before the close.
+    ls.check(ls.journal_values(s.args, 'pause') == ['2000'], 'a pause of 2 s: %r' % ls.journal(s.args))
+    ls.check(ls.stays_until(s.lobby, shown, s.lobby.all('copydata')[0]),
+             'the empty text stays until the close: %s' % s.lobby.summary())
     ls.check(len(s.wait_served(tr.GM_LEAVE_TABLE, 1)) == 1, 'the leave request of the close')
     ls.check(not s.served(tr.GM_ENTER_TABLE), 'no enter request')
     ls.check(ls.journal_values(s.args, 'refresh') == [], 'no pane filled')
@@ -252,9 +255,11 @@ def entry_refused_by_the_server(s: Session) -> None:
     s.start()
     s.table.command('answer %d %d -' % (tr.GM_ENTER_TABLE, tr.RC_ENTER_FAILED))
     s.send(1, s.table_data())
-    shown = s.lobby.wait('status', lambda event: 'show' in event.words and event.text() != '')
+    shown = s.lobby.wait('status', lambda event: 'show' in event.words and event.text() not in ('', ls.CONNECTING))
     s.exits()
-    ls.check(s.lobby.all('copydata')[0].t - shown.t >= 1500, 'the server\'s text stays 2 s')
+    ls.check(ls.journal_values(s.args, 'pause') == ['2000'], 'a pause of 2 s: %r' % ls.journal(s.args))
+    ls.check(ls.stays_until(s.lobby, shown, s.lobby.all('copydata')[0]),
+             'the server\'s text stays until the close: %s' % s.lobby.summary())
     ls.check(len(s.served(tr.GM_ENTER_TABLE)) == 1, 'one enter request')
     ls.check(ls.journal_values(s.args, 'refresh') == [], 'no pane filled')
 
@@ -292,8 +297,12 @@ def player_quits(spectator: int):
         shown = s.lobby.wait('status', lambda event: 'show' in event.words and event.text().endswith(PLAYER_QUIT))
         ls.check('bob' in shown.text(), 'the seat\'s name: %r' % shown.text())
         s.exits()
-        held = s.lobby.all('copydata')[0].t - shown.t
-        ls.check(held >= 2500, 'the close comes 3 s after the notice, got %d ms' % held)
+        # The close ends the text's stay if its own 3 s have not: a look
+        # that still saw it 2.5 s after the lobby sent the quit shows that
+        # neither came sooner.
+        sent = s.lobby.wait('sent', lambda event: event.number('type') == 6)
+        held = s.lobby.change_after(shown).number('last') - sent.number('at')
+        ls.check(held >= 2500, 'the close comes 3 s after the notice: still seen %d ms after it' % held)
         own = 'user=2001 seat=1 sent=1' if spectator else 'user=1001 seat=0 sent=1'
         expected = [own] if spectator else ['user=1002 seat=1 sent=1', own]
         ls.check(s.left() == expected, 'leave requests: %r' % s.left())

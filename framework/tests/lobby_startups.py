@@ -149,6 +149,18 @@ class LobbySession:
             if event.kind == kind and predicate(event):
                 return event
 
+    def change_after(self, shown: Event) -> Event:
+        """The next change of the wait dialog whose status event shown is (a
+        new text, a hide, or its end); waits for it. Its last= is when the
+        last look that still saw the text of shown began."""
+        after = self.index(shown)
+        return self.wait('status', lambda event: self.index(event) > after
+                         and event.values.get('pid') == shown.values.get('pid'))
+
+    def index(self, event: Event) -> int:
+        """Where event is in the lobby's log."""
+        return next(i for i, seen in enumerate(self.events) if seen is event)
+
     def all(self, kind: str) -> list[Event]:
         return [event for event in self.events if event.kind == kind]
 
@@ -232,6 +244,13 @@ def print_failure_evidence(args) -> None:
         print('wine: %s' % line)
 
 
+def stays_until(lobby: LobbySession, shown: Event, notice: Event) -> bool:
+    """Whether the text of status event shown was neither hidden nor replaced
+    before the lobby had the client's notice: a look logged before the notice
+    came before it, so a change it saw was one before the notice."""
+    return lobby.index(lobby.change_after(shown)) > lobby.index(notice)
+
+
 def hex_text(value: str) -> str:
     return '' if value == '-' else bytes.fromhex(value).decode('gbk')
 
@@ -306,11 +325,12 @@ def failure(text_of, pause: int, words_of, connecting: bool, port: int | None = 
         check(notice.number('from') == 0, 'sent before there is a window')
         check(exit_notice(notice) == words_of(args), 'exit notice %r, expected %r'
               % (exit_notice(notice), words_of(args)))
-        held = notice.t - shown.t
-        check(held >= pause - 500, 'the text stayed %d ms before the notice, expected about %d' % (held, pause))
         lobby.wait('exit', lambda event: event.number('pid') == pid)
         lobby.wait('status', lambda event: 'gone' in event.words)
+        # How long the text stays is the client's pause; the looks show that
+        # nothing took the text away before the notice.
         check(journal_values(args, 'pause') == [str(pause)], 'pauses %r' % journal_values(args, 'pause'))
+        check(stays_until(lobby, shown, notice), 'the text stays until the notice: %s' % lobby.summary())
         if args.script:
             calls = [line.split()[0] for line in journal(args)
                      if line.split()[0] in ('ReadProxySettings', 'SetCipherKey', 'SetNotifyThread', 'Connect')]
@@ -386,8 +406,11 @@ def status_for_seconds(args, lobby: LobbySession) -> None:
     lobby.wait('game_window')
     lobby.command('post %d 2 0' % WM_CLIENT_STATUS)
     shown = lobby.wait('status', lambda event: 'show' in event.words and event.text() == STATUS_TEXT)
-    hidden = lobby.wait('status', lambda event: 'hide' in event.words and event.t > shown.t)
-    check(hidden.t - shown.t >= 1500, 'shown for 2 s, went after %d ms' % (hidden.t - shown.t))
+    hidden = lobby.change_after(shown)
+    check('hide' in hidden.words, 'the text hides by itself, got %s' % ' '.join(hidden.words))
+    posted = lobby.wait('posted', lambda event: event.number('message') == WM_CLIENT_STATUS)
+    held = hidden.number('last') - posted.number('at')
+    check(held >= 1500, 'shown for 2 s: still seen %d ms after it was asked for' % held)
     lobby.command('post %d 0 0' % WM_CLOSE)
     lobby.wait('exit', lambda event: event.number('pid') == pid)
 

@@ -172,6 +172,7 @@ void CLobbyWatcher::ScanWindows()
 
 void CLobbyWatcher::Look(HWND window, DWORD pid)
 {
+    long long began = LobbyLogNow();
     bool visible = IsWindowVisible(window) != FALSE;
     auto found = m_windows.find(window);
     if (GetDlgItem(window, WAIT_TEXT_ID) && GetDlgItem(window, WAIT_BAR_ID))
@@ -180,27 +181,36 @@ void CLobbyWatcher::Look(HWND window, DWORD pid)
         if (found == m_windows.end())
             found = m_windows.emplace(window, Watched{KIND_WAIT, pid, false, std::string()}).first;
         Watched& seen = found->second;
+        // A change says when the look that last saw what went before began,
+        // so that tests can tell how long it surely stayed.
         if (visible && (!seen.visible || text != seen.text))
-            LobbyLog("status pid=%lu show text=%s", pid, Hex(text).c_str());
+            LobbyLog("status pid=%lu show text=%s last=%lld", pid, Hex(text).c_str(), seen.lastShown);
         else if (!visible && seen.visible)
-            LobbyLog("status pid=%lu hide", pid);
+            LobbyLog("status pid=%lu hide last=%lld", pid, seen.lastShown);
         seen.visible = visible;
         seen.text = text;
+        seen.lastShown = visible ? began : -1;
         return;
     }
-    if (found != m_windows.end() || !visible)
+    if (found != m_windows.end())
+    {
+        if (visible)
+            found->second.lastShown = began;
+        return;
+    }
+    if (!visible)
         return;
     std::string caption = TextOf(window);
     if (GetDlgItem(window, TIMED_TEXT_ID) && GetDlgItem(window, TIMED_COUNT_ID))
     {
         std::string text = TextOf(GetDlgItem(window, TIMED_TEXT_ID));
-        m_windows.emplace(window, Watched{KIND_TIMED, pid, true, text});
+        m_windows.emplace(window, Watched{KIND_TIMED, pid, true, text, began});
         LobbyLog("dialog pid=%lu caption=%s text=%s count=%s", pid, Hex(caption).c_str(), Hex(text).c_str(),
                  Hex(TextOf(GetDlgItem(window, TIMED_COUNT_ID))).c_str());
         return;
     }
     std::string text = MessageBoxText(window);
-    m_windows.emplace(window, Watched{KIND_MESSAGE_BOX, pid, true, text});
+    m_windows.emplace(window, Watched{KIND_MESSAGE_BOX, pid, true, text, began});
     LobbyLog("msgbox pid=%lu caption=%s text=%s", pid, Hex(caption).c_str(), Hex(text).c_str());
 }
 
@@ -214,7 +224,7 @@ void CLobbyWatcher::ForgetGoneWindows()
             ++it;
             continue;
         }
-        LobbyLog("%s pid=%lu gone", KIND_NAMES[it->second.kind], it->second.pid);
+        LobbyLog("%s pid=%lu gone last=%lld", KIND_NAMES[it->second.kind], it->second.pid, it->second.lastShown);
         it = m_windows.erase(it);
     }
 }

@@ -47,6 +47,10 @@ private:
         DWORD pid;
         bool visible;
         std::string text;
+        // When the latest look that saw the window shown (with text, for a
+        // wait dialog) began; -1 when none did. Read before the look: the
+        // window showed so at that time or later, however late the look.
+        long long lastShown = -1;
     };
     struct Client
     {

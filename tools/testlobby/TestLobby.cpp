@@ -5,7 +5,10 @@
 // lobby's WM_COPYDATA payloads (made and enciphered by the tests), and
 // watches the windows of the clients it started. Everything it receives or
 // sees goes to its log and to standard output, one line each, stamped with
-// milliseconds since it started.
+// milliseconds since it started. What it does to a client (started, sent,
+// posted, signalled) also says at=MS, the clock read before it acted: the
+// client cannot have seen it earlier. A wait dialog's changes say last=MS,
+// when the last look that still saw it as it was began.
 //
 //   testlobby.exe --log FILE --client PATH     driven over standard input:
 //       start HEX            starts the client with the bytes of HEX as its
@@ -147,6 +150,7 @@ void StartClient(const std::string& hex)
     desktop.push_back('\0');
     startup.lpDesktop = desktop.data();
     PROCESS_INFORMATION process = {};
+    long long at = LobbyLogNow();
     if (!CreateProcessA(g_lobby.clientPath.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                         &startup, &process))
     {
@@ -155,7 +159,7 @@ void StartClient(const std::string& hex)
     }
     CloseHandle(process.hThread);
     g_lobby.watcher.AddProcess(process.dwProcessId, process.hProcess);
-    LobbyLog("started pid=%lu", process.dwProcessId);
+    LobbyLog("started pid=%lu at=%lld", process.dwProcessId, at);
 }
 
 void SendPayload(ULONG_PTR type, const std::string& hex, HWND sender)
@@ -166,10 +170,11 @@ void SendPayload(ULONG_PTR type, const std::string& hex, HWND sender)
     copy.cbData = static_cast<DWORD>(bytes.size());
     copy.lpData = bytes.empty() ? nullptr : bytes.data();
     DWORD_PTR result = 0;
+    long long at = LobbyLogNow();
     LRESULT sent = SendMessageTimeoutA(g_lobby.gameWindow, WM_COPYDATA, reinterpret_cast<WPARAM>(sender),
                                        reinterpret_cast<LPARAM>(&copy), SMTO_NORMAL, SEND_TIMEOUT_MS, &result);
-    LobbyLog("sent type=%lu size=%lu delivered=%d result=%ld", static_cast<unsigned long>(type),
-             static_cast<unsigned long>(bytes.size()), sent != 0, static_cast<long>(result));
+    LobbyLog("sent type=%lu size=%lu delivered=%d result=%ld at=%lld", static_cast<unsigned long>(type),
+             static_cast<unsigned long>(bytes.size()), sent != 0, static_cast<long>(result), at);
 }
 
 // The client makes the event only when it reaches the point it waits at,
@@ -185,9 +190,10 @@ void Signal(const std::string& name)
         return;
     }
     bool made = GetLastError() != ERROR_ALREADY_EXISTS;
+    long long at = LobbyLogNow();
     SetEvent(event);
     g_lobby.signals.push_back(event);
-    LobbyLog("signalled name=%s%s", name.c_str(), made ? " early" : "");
+    LobbyLog("signalled name=%s%s at=%lld", name.c_str(), made ? " early" : "", at);
 }
 
 HWND FindWindowOfSize(DWORD pid, int width, int height)
@@ -546,9 +552,10 @@ void RunCommand(const std::string& line)
         unsigned long message = 0;
         long long wParam = 0, lParam = 0;
         words >> message >> wParam >> lParam;
+        long long at = LobbyLogNow();
         BOOL posted = PostMessageA(g_lobby.gameWindow, message, static_cast<WPARAM>(wParam),
                                    static_cast<LPARAM>(lParam));
-        LobbyLog("posted message=%lu ok=%d", message, posted);
+        LobbyLog("posted message=%lu ok=%d at=%lld", message, posted, at);
     }
     else if (command == "answer")
     {

@@ -29,11 +29,16 @@ void LobbyLogClose()
     g_file = nullptr;
 }
 
-void LobbyLog(const char* format, ...)
+long long LobbyLogNow()
 {
     LARGE_INTEGER now;
     QueryPerformanceCounter(&now);
-    long long elapsed = (now.QuadPart - g_start.QuadPart) * 1000 / g_frequency.QuadPart;
+    return (now.QuadPart - g_start.QuadPart) * 1000 / g_frequency.QuadPart;
+}
+
+void LobbyLog(const char* format, ...)
+{
+    long long elapsed = LobbyLogNow();
     va_list args;
     va_start(args, format);
     va_list again;

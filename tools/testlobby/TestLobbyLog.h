@@ -7,6 +7,8 @@
 typedef void (*LobbyEchoFn)(const std::string& line);
 void LobbyLogOpen(const char* path, LobbyEchoFn echo);
 void LobbyLogClose();
+// The clock of the stamps, read now.
+long long LobbyLogNow();
 void LobbyLog(const char* format, ...)
 #ifdef __GNUC__
     __attribute__((format(gnu_printf, 1, 2)))

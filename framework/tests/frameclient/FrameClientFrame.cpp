@@ -54,6 +54,12 @@ LRESULT CFrameClientFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
     return CTestFrame::WindowProc(message, wParam, lParam);
 }
 
+void CFrameClientFrame::PauseAfterFailedEntry(DWORD milliseconds)
+{
+    ClientJournal("pause %lu", milliseconds);
+    CTestFrame::PauseAfterFailedEntry(milliseconds);
+}
+
 // As the game's frame does: chat, player list, then the table pane.
 void CFrameClientFrame::ForwardRefresh()
 {

@@ -12,6 +12,8 @@ class CFrameClientFrame : public CTestFrame
 {
 protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    // Journals the pause, then takes it.
+    void PauseAfterFailedEntry(DWORD milliseconds) override;
 
 private:
     void ForwardRefresh();
