@@ -15,6 +15,7 @@ from __future__ import annotations
 import argparse
 import os
 import shutil
+import statistics
 import sys
 import tempfile
 import time
@@ -35,7 +36,18 @@ WM_CLOSE = 0x0010
 GM_PLAYER_LEFT = 211000
 GM_KEEPALIVE = 410003
 SNAPSHOT_SIZE = 1316
-SOAK_GROWTH_PER_ROUND = 100 * 1024
+# Growth a round, least squares over the settled rounds, from which on a
+# figure grows: an object every other round, 32 KiB of memory.
+SOAK_GROWTH_PER_ROUND = 32 * 1024
+SOAK_COUNT_SLOPE = 0.5
+# How far a count may lie above its first settled figure in the last rounds
+# (medians): the number displays keep the last round's figures, so a few
+# digits more or fewer are shown, each a mark-up string with a memory DC and
+# a bitmap.
+SOAK_COUNT_NOISE = {'gdi_objects': 8, 'gdi': 8, 'user': 2, 'handles': 2, 'kernel_handles': 2, 'windows': 0}
+WM_CHAT_CLEAR = 0x816A
+# The chat pane: the fourth row of the right-hand splitter (AFX_IDW_PANE_FIRST + 3 * 16).
+CHAT_PANE_ID = 0xE900 + 3 * 16
 
 
 class CaseFailed(Exception):
@@ -69,8 +81,8 @@ def entry_reply(run: pr.TableRun, entered_line: str) -> list[str] | None:
     return None
 
 
-def seated(run: pr.TableRun, seats, bots=(), spectator=False, every_ms=1500) -> list[pr.Client]:
-    run.open_table(list(bots), every_ms=every_ms)
+def seated(run: pr.TableRun, seats, bots=(), spectator=False, every_ms=1500, bots_ready=True) -> list[pr.Client]:
+    run.open_table(list(bots), every_ms=every_ms, bots_ready=bots_ready)
     clients = [run.add_client('seat%d' % s, pr.PLAYERS[s]) for s in seats]
     if spectator:
         clients.append(run.add_client('spectator', pr.WATCHER, spectator=True))
@@ -228,32 +240,101 @@ def lost_server_closes_every_client(run: pr.TableRun) -> None:
         wait_exit(client, timeout=40)
 
 
+# What the soak reads after each round (the test lobby's usage line): the
+# system's own counters, which Wine answers with 0, and the same things
+# counted where the system keeps them, which work here too.
+SOAK_COUNTS = ('handles', 'gdi', 'user', 'kernel_handles', 'gdi_objects', 'windows')
+SOAK_MEASURED_HERE = ('kernel_handles', 'gdi_objects', 'windows')
+SOAK_GDI_KINDS = ('gdi_dcs', 'gdi_bitmaps', 'gdi_fonts', 'gdi_brushes', 'gdi_pens', 'gdi_regions')
+# Rounds after which caches, the first round's objects and the heap have
+# settled; the checks start from the figures after the round that follows.
+SOAK_WARM_UP_ROUNDS = 2
+
+
+def soak_growth(values: list[int]) -> float:
+    """Growth per round over the settled rounds, least squares: a leak moves
+    every round, the heap's and a transient thread's noise averages out."""
+    n = len(values)
+    if n < 2:
+        return 0.0
+    mean_x = (n - 1) / 2
+    mean_y = sum(values) / n
+    spread = sum((x - mean_x) ** 2 for x in range(n))
+    return sum((x - mean_x) * (y - mean_y) for x, y in enumerate(values)) / spread
+
+
+def clear_chat(client: pr.Client) -> bool:
+    """Empties the client's chat output with the chat pane's own clear
+    message; returns once the pane has handled it."""
+    with client.lobby.guard:
+        client.lobby.command('sendid %d %d %d 0 0' % (client.pid, CHAT_PANE_ID, WM_CHAT_CLEAR))
+        event = client.lobby.wait('sentid', lambda e: not getattr(e, 'taken', False), timeout=10)
+        event.taken = True
+    return event.values.get('ok') == '1'
+
+
+def seat_ready(run: pr.TableRun, seat: int, timeout: float = 10.0) -> bool:
+    """Whether the table holds seat ready (its state, not a passing event)."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        for line in run.table.command('state'):
+            words = line.split()
+            if words[:2] == ['seat', str(seat)] and len(words) > 4 and words[4] == '1':
+                return True
+        time.sleep(0.2)
+    return False
+
+
 def soak(run: pr.TableRun, rounds: int = 20) -> None:
     """Twenty rounds in a row in one client; its handle, GDI and USER object
     counts and its memory after each round do not grow. The scripted seats
-    move every 300 ms, so that a round lasts seconds."""
-    clients = seated(run, [2], bots=[0, 1], every_ms=300)
+    move every 300 ms, so that a round lasts seconds, and get ready only
+    when told: the figures are read at the table between two rounds, the
+    client ready again (its board rebuilt face down, the results put away),
+    the same state after every round."""
+    clients = seated(run, [2], bots=[0, 1], every_ms=300, bots_ready=False)
+    client = clients[0]
     auto = players(run, clients, [2])[0]
     usage = []
-    auto.press_start()
+    with_chat = []
+    check(auto.press_start(), 'the start button')
     for number in range(rounds):
+        for seat in (0, 1):
+            run.table.command('ready %d' % seat)
         auto.play_round(auto.wait_round_start(timeout=60))
-        time.sleep(3.0)
-        usage.append(clients[0].usage())
-        auto.leave_or_continue(number == rounds - 1, clients[0].ended)
-    settled = usage[2:]
-    # Wine's GetGuiResources and GetProcessHandleCount answer 0; the counts
-    # then hold nothing and only the memory figure is checked.
-    for key in ('handles', 'gdi', 'user'):
-        check(max(u[key] for u in settled) <= settled[0][key],
-              '%s grew over the rounds: %r' % (key, [u[key] for u in usage]))
-    # Private memory after each round, once the first rounds have filled the
-    # caches: the heap may move a little, a leak moves it every round.
-    per_round = (settled[-1]['pagefile'] - settled[0]['pagefile']) / max(1, len(settled) - 1)
-    print('private bytes after each round: %s; %.0f bytes a round after the first two'
-          % (' '.join(str(u['pagefile']) for u in usage), per_round))
-    check(per_round < SOAK_GROWTH_PER_ROUND,
-          'memory grew by %.0f bytes a round: %r' % (per_round, [u['pagefile'] for u in usage]))
+        time.sleep(3.0)      # the framing animation, then the results
+        auto.leave_or_continue(False, client.ended)
+        check(seat_ready(run, 2), 'the client got ready again after round %d' % (number + 1))
+        time.sleep(1.0)      # the ready mark's fade
+        with_chat.append(client.usage()['private'])
+        # The chat output keeps its lines by design (the oldest make way only
+        # once it holds a quarter of a million characters), and Wine's rich
+        # edit control takes some 200 bytes a character: cleared before
+        # each look, it leaves what else the rounds kept.
+        check(clear_chat(client), 'the chat pane took its clear message')
+        usage.append(client.usage())
+    auto.post_close()
+    wait_exit(client)
+    columns = SOAK_COUNTS + SOAK_GDI_KINDS + ('pagefile', 'private')
+    print('after round  ' + ' '.join('%12s' % c for c in columns) + '  private with the chat')
+    for number, u in enumerate(usage, 1):
+        print('%11d  ' % number + ' '.join('%12s' % u.get(c, '-') for c in columns) + '  %12d' % with_chat[number - 1])
+    for key in SOAK_MEASURED_HERE:
+        check(all(key in u for u in usage), 'the usage line has no %s figure: %r' % (key, usage[-1]))
+    settled = usage[SOAK_WARM_UP_ROUNDS:]
+    third = max(1, len(settled) // 3)
+    for key in SOAK_COUNTS:
+        values = [u.get(key, 0) for u in settled]
+        slope = soak_growth(values)
+        rise = statistics.median(values[-third:]) - statistics.median(values[:third])
+        print('%s: %+.2f a round, %+.1f from the first to the last rounds' % (key, slope, rise))
+        check(slope < SOAK_COUNT_SLOPE and rise <= SOAK_COUNT_NOISE.get(key, 0),
+              '%s grew over the rounds: %r' % (key, [u.get(key) for u in usage]))
+    for key in ('pagefile', 'private'):
+        per_round = soak_growth([u[key] for u in settled])
+        print('%s: %.0f bytes a round after the first %d rounds' % (key, per_round, SOAK_WARM_UP_ROUNDS))
+        check(per_round < SOAK_GROWTH_PER_ROUND,
+              '%s memory grew by %.0f bytes a round: %r' % (key, per_round, [u[key] for u in usage]))
 
 
 SMALL_BOARDS = {0: (41, 143), 1: (41, 495)}     # view: left, top of its 7 x 8 cells of 21

@@ -23,11 +23,17 @@
 //                            mouse would send it; nothing else is touched
 //       postto PID W H MSG WPARAM LPARAM   posts a message (decimal) to that
 //                            window
+//       sendid PID ID MSG WPARAM LPARAM    sends a message (decimal) to the
+//                            client's window of control id ID (decimal), at
+//                            any depth below its top-level windows, and logs
+//                            once the window has handled it
 //       shot PATH            writes the whole screen as a 24-bit BMP file
 //       grab PID W H PATH    writes the client area of that window as one
 //                            (its pixels as the screen shows them)
-//       usage PID            the client's handle, GDI and USER object counts,
-//                            memory and CPU times
+//       usage PID            the client's handle, GDI and USER object counts
+//                            as the system reports them, the same counted where
+//                            the system keeps them (ProcessUsage.h), its memory
+//                            and CPU times
 //       paint PID W H N      times N full paints of that window (invalidated
 //                            and painted before RedrawWindow returns) and N
 //                            BitBlts of its client area, in microseconds
@@ -48,6 +54,7 @@
 //                            line to the file that RUVO_LOBBY_STARTED names,
 //                            and ends.
 #include "LobbyWatcher.h"
+#include "ProcessUsage.h"
 #include "TestLobbyLog.h"
 
 #include <windows.h>
@@ -265,11 +272,6 @@ void GrabWindow(DWORD pid, int width, int height, const std::string& path)
     LobbyLog("grabbed ok=%d window=%ld", ok, static_cast<long>(reinterpret_cast<INT_PTR>(window)));
 }
 
-ULONGLONG Ticks(const FILETIME& time)
-{
-    return (static_cast<ULONGLONG>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
-}
-
 void ReportUsage(DWORD pid)
 {
     HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, pid);
@@ -280,19 +282,9 @@ void ReportUsage(DWORD pid)
         LobbyLog("usage pid=%lu ok=0", pid);
         return;
     }
-    DWORD handles = 0;
-    GetProcessHandleCount(process, &handles);
-    PROCESS_MEMORY_COUNTERS memory = {};
-    memory.cb = sizeof(memory);
-    GetProcessMemoryInfo(process, &memory, sizeof(memory));
-    FILETIME created, exited, kernel, user;
-    GetProcessTimes(process, &created, &exited, &kernel, &user);
-    LobbyLog("usage pid=%lu ok=1 handles=%lu gdi=%lu user=%lu working=%lu pagefile=%lu kernel100ns=%llu "
-             "user100ns=%llu",
-             pid, handles, GetGuiResources(process, GR_GDIOBJECTS), GetGuiResources(process, GR_USEROBJECTS),
-             static_cast<unsigned long>(memory.WorkingSetSize), static_cast<unsigned long>(memory.PagefileUsage),
-             Ticks(kernel), Ticks(user));
+    const std::string figures = CProcessUsage::Format(CProcessUsage::Measure(process, pid));
     CloseHandle(process);
+    LobbyLog("usage pid=%lu ok=1 %s", pid, figures.c_str());
 }
 
 double Microseconds(LARGE_INTEGER from, LARGE_INTEGER to)
@@ -476,6 +468,19 @@ void RunCommand(const std::string& line)
         BOOL posted = window && PostMessageA(window, message, static_cast<WPARAM>(wParam), static_cast<LPARAM>(lParam));
         LobbyLog("postedto window=%ld message=%lu ok=%d", static_cast<long>(reinterpret_cast<INT_PTR>(window)),
                  message, posted);
+    }
+    else if (command == "sendid")
+    {
+        unsigned long pid = 0, message = 0;
+        int id = 0;
+        long long wParam = 0, lParam = 0;
+        words >> pid >> id >> message >> wParam >> lParam;
+        HWND window = g_lobby.watcher.FindClientControl(pid, id);
+        DWORD_PTR result = 0;
+        BOOL sent = window && SendMessageTimeoutA(window, message, static_cast<WPARAM>(wParam),
+                                                  static_cast<LPARAM>(lParam), SMTO_NORMAL, SEND_TIMEOUT_MS, &result);
+        LobbyLog("sentid window=%ld id=%d message=%lu ok=%d result=%ld",
+                 static_cast<long>(reinterpret_cast<INT_PTR>(window)), id, message, sent, static_cast<long>(result));
     }
     else if (command == "shot")
     {
