@@ -296,7 +296,6 @@ def soak(run: pr.TableRun, rounds: int = 20) -> None:
     client = clients[0]
     auto = players(run, clients, [2])[0]
     usage = []
-    with_chat = []
     check(auto.press_start(), 'the start button')
     for number in range(rounds):
         for seat in (0, 1):
@@ -306,7 +305,6 @@ def soak(run: pr.TableRun, rounds: int = 20) -> None:
         auto.leave_or_continue(False, client.ended)
         check(seat_ready(run, 2), 'the client got ready again after round %d' % (number + 1))
         time.sleep(1.0)      # the ready mark's fade
-        with_chat.append(client.usage()['private'])
         # The chat output keeps its lines by design (the oldest make way only
         # once it holds a quarter of a million characters), and Wine's rich
         # edit control takes some 200 bytes a character: cleared before
@@ -316,9 +314,9 @@ def soak(run: pr.TableRun, rounds: int = 20) -> None:
     auto.post_close()
     wait_exit(client)
     columns = SOAK_COUNTS + SOAK_GDI_KINDS + ('pagefile', 'private')
-    print('after round  ' + ' '.join('%12s' % c for c in columns) + '  private with the chat')
+    print('after round  ' + ' '.join('%12s' % c for c in columns))
     for number, u in enumerate(usage, 1):
-        print('%11d  ' % number + ' '.join('%12s' % u.get(c, '-') for c in columns) + '  %12d' % with_chat[number - 1])
+        print('%11d  ' % number + ' '.join('%12s' % u.get(c, '-') for c in columns))
     for key in SOAK_MEASURED_HERE:
         check(all(key in u for u in usage), 'the usage line has no %s figure: %r' % (key, usage[-1]))
     settled = usage[SOAK_WARM_UP_ROUNDS:]
@@ -408,6 +406,8 @@ def lobby_sees_the_client(run: pr.TableRun) -> None:
         check(png.read(8) == b'\x89PNG\r\n\x1a\n', 'the screenshot is a PNG')
     usage = client.usage()
     check(usage.get('ok') == 1 and usage.get('working', 0) > 0, 'the usage of the client: %r' % usage)
+    # Counted where the system keeps them, also where its own counters answer 0.
+    check(all(usage.get(key, 0) > 0 for key in SOAK_MEASURED_HERE), 'the client\'s objects counted: %r' % usage)
     check(not client.clicker().find((1279, 1023)), 'no window of a size the client does not have')
     check(not client.clicker().click((1279, 1023), (5, 5)), 'a click that finds no window posts nothing')
 
