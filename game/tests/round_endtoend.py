@@ -313,7 +313,7 @@ def soak(run: pr.TableRun, rounds: int = 20) -> None:
         usage.append(client.usage())
     auto.post_close()
     wait_exit(client)
-    columns = SOAK_COUNTS + SOAK_GDI_KINDS + ('pagefile', 'private')
+    columns = SOAK_COUNTS + SOAK_GDI_KINDS + ('pagefile',)
     print('after round  ' + ' '.join('%12s' % c for c in columns))
     for number, u in enumerate(usage, 1):
         print('%11d  ' % number + ' '.join('%12s' % u.get(c, '-') for c in columns))
@@ -328,7 +328,7 @@ def soak(run: pr.TableRun, rounds: int = 20) -> None:
         print('%s: %+.2f a round, %+.1f from the first to the last rounds' % (key, slope, rise))
         check(slope < SOAK_COUNT_SLOPE and rise <= SOAK_COUNT_NOISE.get(key, 0),
               '%s grew over the rounds: %r' % (key, [u.get(key) for u in usage]))
-    for key in ('pagefile', 'private'):
+    for key in ('pagefile',):
         per_round = soak_growth([u[key] for u in settled])
         print('%s: %.0f bytes a round after the first %d rounds' % (key, per_round, SOAK_WARM_UP_ROUNDS))
         check(per_round < SOAK_GROWTH_PER_ROUND,

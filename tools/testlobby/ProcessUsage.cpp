@@ -14,6 +14,7 @@ const ULONG PROCESS_BASIC_INFORMATION_CLASS = 0;
 // Where a 32-bit PEB keeps the address of the process's GDI handle table.
 const ULONG PEB_GDI_HANDLE_TABLE_OFFSET = 0x94;
 const size_t GDI_HANDLE_TABLE_ENTRIES = 0x10000;
+const size_t GDI_TABLE_BLOCK = 0x1000;
 
 typedef NTSTATUS(NTAPI* QuerySystemInformationFn)(ULONG, PVOID, ULONG, PULONG);
 typedef NTSTATUS(NTAPI* QueryInformationProcessFn)(HANDLE, ULONG, PVOID, ULONG, PULONG);
@@ -110,16 +111,36 @@ bool ReadTableAddress(HANDLE process, ULONG_PTR& table)
     return true;
 }
 
+bool NeverUsed(const GdiTableEntry* entries, size_t count)
+{
+    const BYTE* bytes = reinterpret_cast<const BYTE*>(entries);
+    for (size_t i = 0; i < count * sizeof(GdiTableEntry); ++i)
+        if (bytes[i])
+            return false;
+    return true;
+}
+
+// The table is used from its start on: it is read a block at a time up to
+// the first block that no object ever had (a remote read stops the process
+// while it lasts, and the table is 1.5 MB). The entries past it stay zero.
 bool ReadTable(HANDLE process, std::vector<GdiTableEntry>& entries)
 {
     ULONG_PTR table = 0;
     if (!ReadTableAddress(process, table))
         return false;
     entries.assign(GDI_HANDLE_TABLE_ENTRIES, GdiTableEntry());
-    SIZE_T read = 0;
-    return ReadProcessMemory(process, reinterpret_cast<void*>(table), entries.data(),
-                             entries.size() * sizeof(GdiTableEntry), &read) &&
-           read == entries.size() * sizeof(GdiTableEntry);
+    for (size_t first = 0; first < entries.size(); first += GDI_TABLE_BLOCK)
+    {
+        SIZE_T read = 0;
+        const SIZE_T bytes = GDI_TABLE_BLOCK * sizeof(GdiTableEntry);
+        if (!ReadProcessMemory(process, reinterpret_cast<const BYTE*>(table) + first * sizeof(GdiTableEntry),
+                               &entries[first], bytes, &read) ||
+            read != bytes)
+            return false;
+        if (NeverUsed(&entries[first], GDI_TABLE_BLOCK))
+            break;
+    }
+    return true;
 }
 
 bool EntryNames(const std::vector<GdiTableEntry>& entries, HGDIOBJ object, BYTE kind)
@@ -227,26 +248,17 @@ bool CProcessUsage::ReadGdiTable(HANDLE process, GdiCounts& counts)
     return true;
 }
 
-ULONGLONG CProcessUsage::CountPrivateBytes(HANDLE process)
-{
-    ULONGLONG total = 0;
-    BYTE* address = nullptr;
-    MEMORY_BASIC_INFORMATION region = {};
-    while (VirtualQueryEx(process, address, &region, sizeof(region)) == sizeof(region))
-    {
-        if (region.State == MEM_COMMIT && region.Type == MEM_PRIVATE)
-            total += region.RegionSize;
-        BYTE* next = static_cast<BYTE*>(region.BaseAddress) + region.RegionSize;
-        if (next <= address)
-            break;
-        address = next;
-    }
-    return total;
-}
-
 CProcessUsage::Figures CProcessUsage::Measure(HANDLE process, DWORD pid)
 {
     Figures figures;
+    // The times first: what the counting below makes the process do (a
+    // remote read stops it for a moment) is not its own work.
+    FILETIME created, exited, kernel, user;
+    if (GetProcessTimes(process, &created, &exited, &kernel, &user))
+    {
+        figures.kernel100ns = (static_cast<ULONGLONG>(kernel.dwHighDateTime) << 32) | kernel.dwLowDateTime;
+        figures.user100ns = (static_cast<ULONGLONG>(user.dwHighDateTime) << 32) | user.dwLowDateTime;
+    }
     DWORD handles = 0;
     if (GetProcessHandleCount(process, &handles))
         figures.apiHandles = static_cast<long>(handles);
@@ -270,19 +282,12 @@ CProcessUsage::Figures CProcessUsage::Measure(HANDLE process, DWORD pid)
         }
     }
     figures.windows = CountWindows(pid);
-    figures.privateBytes = CountPrivateBytes(process);
     PROCESS_MEMORY_COUNTERS memory = {};
     memory.cb = sizeof(memory);
     if (GetProcessMemoryInfo(process, &memory, sizeof(memory)))
     {
         figures.workingSet = memory.WorkingSetSize;
         figures.pagefile = memory.PagefileUsage;
-    }
-    FILETIME created, exited, kernel, user;
-    if (GetProcessTimes(process, &created, &exited, &kernel, &user))
-    {
-        figures.kernel100ns = (static_cast<ULONGLONG>(kernel.dwHighDateTime) << 32) | kernel.dwLowDateTime;
-        figures.user100ns = (static_cast<ULONGLONG>(user.dwHighDateTime) << 32) | user.dwLowDateTime;
     }
     return figures;
 }
@@ -293,9 +298,9 @@ std::string CProcessUsage::Format(const Figures& f)
     std::snprintf(line, sizeof(line),
                   "handles=%ld gdi=%ld user=%ld kernel_handles=%ld gdi_objects=%ld gdi_dcs=%ld gdi_bitmaps=%ld "
                   "gdi_fonts=%ld gdi_brushes=%ld gdi_pens=%ld gdi_regions=%ld windows=%ld working=%llu pagefile=%llu "
-                  "private=%llu kernel100ns=%llu user100ns=%llu",
+                  "kernel100ns=%llu user100ns=%llu",
                   f.apiHandles, f.apiGdi, f.apiUser, f.kernelHandles, f.gdiObjects, f.gdiDcs, f.gdiBitmaps, f.gdiFonts,
-                  f.gdiBrushes, f.gdiPens, f.gdiRegions, f.windows, f.workingSet, f.pagefile, f.privateBytes,
-                  f.kernel100ns, f.user100ns);
+                  f.gdiBrushes, f.gdiPens, f.gdiRegions, f.windows, f.workingSet, f.pagefile, f.kernel100ns,
+                  f.user100ns);
     return line;
 }

@@ -15,9 +15,9 @@
 //   against objects of the lobby's own, so a layout this code does not know
 //   gives no figure instead of a wrong one;
 // - USER objects: its windows (top-level, their descendants and message-only
-//   windows), the one kind of USER object another process can see;
-// - private memory: its committed private pages (VirtualQueryEx), besides
-//   the pagefile figure that GetProcessMemoryInfo reports.
+//   windows), the one kind of USER object another process can see.
+// Memory is GetProcessMemoryInfo's (under Wine the pagefile figure is the
+// process's resident anonymous memory and swap; its private figure is 0).
 class CProcessUsage
 {
 public:
@@ -36,7 +36,6 @@ public:
         long gdiPens = -1;
         long gdiRegions = -1;
         long windows = -1;
-        ULONGLONG privateBytes = 0; // committed MEM_PRIVATE pages
         ULONGLONG workingSet = 0;
         ULONGLONG pagefile = 0;
         ULONGLONG kernel100ns = 0;
@@ -59,5 +58,4 @@ private:
     };
     static bool ReadGdiTable(HANDLE process, GdiCounts& counts);
     static bool GdiLayoutHolds();
-    static ULONGLONG CountPrivateBytes(HANDLE process);
 };
