@@ -240,15 +240,96 @@ def lost_server_closes_every_client(run: pr.TableRun) -> None:
         wait_exit(client, timeout=40)
 
 
-# What the soak reads after each round (the test lobby's usage line): the
-# system's own counters, which Wine answers with 0, and the same things
-# counted where the system keeps them, which work here too.
+# What the soak reads after each round (the test lobby's usage line and the
+# client's GDI handle table): the system's own counters, which Wine answers
+# with 0, and the same things counted where the system keeps them, which
+# work here too.
 SOAK_COUNTS = ('handles', 'gdi', 'user', 'kernel_handles', 'gdi_objects', 'windows')
 SOAK_MEASURED_HERE = ('kernel_handles', 'gdi_objects', 'windows')
 SOAK_GDI_KINDS = ('gdi_dcs', 'gdi_bitmaps', 'gdi_fonts', 'gdi_brushes', 'gdi_pens', 'gdi_regions')
 # Rounds after which caches, the first round's objects and the heap have
 # settled; the checks start from the figures after the round that follows.
 SOAK_WARM_UP_ROUNDS = 2
+
+
+# A 32-bit Wine process's GDI objects: its GDI handle table, which its PEB
+# names at 0x94, 65536 entries of 24 bytes (object 8, owner 4, Unique 2 whose
+# low seven bits are the object's kind, Type 1, 0 while free, flags 1, user
+# pointer 8), used from the start on. It is read through the host's view of
+# the process's memory: Wine's own cross-process read stops the process with
+# the server's ptrace, which stalls the whole prefix when it catches a thread
+# at the wrong moment.
+PEB_GDI_TABLE = 0x94
+GDI_ENTRY_SIZE = 24
+GDI_TABLE_ENTRIES = 0x10000
+GDI_BLOCK = 0x1000
+GDI_KIND_OF = {0x01: 'gdi_dcs', 0x41: 'gdi_dcs', 0x21: 'gdi_dcs', 0x05: 'gdi_bitmaps', 0x09: 'gdi_bitmaps',
+               0x0a: 'gdi_fonts', 0x10: 'gdi_brushes', 0x30: 'gdi_pens', 0x50: 'gdi_pens', 0x04: 'gdi_regions'}
+# The stock objects stand first, marked stock: the white brush, then the white pen six later.
+STOCK_CHECKS = ((32, 0x10), (38, 0x30))
+
+
+def host_pid(command_line: bytes) -> int | None:
+    """The host process of the Windows process started with command_line
+    (code page 936; Wine shows a process's own command line as its host's,
+    in UTF-8)."""
+    wanted = command_line.decode('gbk').encode('utf-8').strip(b'"')
+    for name in os.listdir('/proc'):
+        if not name.isdigit():
+            continue
+        try:
+            with open('/proc/%s/cmdline' % name, 'rb') as cmdline:
+                first = cmdline.read().split(b'\0')[0]
+        except OSError:
+            continue
+        if first.strip(b'"') == wanted:
+            return int(name)
+    return None
+
+
+def gdi_objects(client: pr.Client, peb: int) -> dict[str, int]:
+    """The client's GDI objects in use, in all and by kind; empty when the
+    table cannot be read or does not look as it should."""
+    pid = host_pid(client.field_line())
+    if pid is None or peb <= 0:
+        return {}
+    try:
+        with open('/proc/%d/mem' % pid, 'rb') as mem:
+            mem.seek(peb + PEB_GDI_TABLE)
+            table = int.from_bytes(mem.read(4), 'little')
+            raw = b''
+            while len(raw) < GDI_TABLE_ENTRIES * GDI_ENTRY_SIZE:
+                mem.seek(table + len(raw))
+                block = mem.read(GDI_BLOCK * GDI_ENTRY_SIZE)
+                raw += block
+                if len(block) < GDI_BLOCK * GDI_ENTRY_SIZE or not any(block):
+                    break
+    except (OSError, OverflowError, ValueError):
+        return {}
+
+    def entry(index: int) -> tuple[int, int]:
+        at = index * GDI_ENTRY_SIZE
+        return int.from_bytes(raw[at + 12:at + 14], 'little'), raw[at + 14] if at + 14 < len(raw) else 0
+    for index, kind in STOCK_CHECKS:
+        unique, in_use = entry(index)
+        if not in_use or unique & 0x7f != kind or not unique & 0x80:
+            return {}
+    counts = {'gdi_objects': 0}
+    counts.update({kind: 0 for kind in SOAK_GDI_KINDS})
+    for index in range(len(raw) // GDI_ENTRY_SIZE):
+        unique, in_use = entry(index)
+        if in_use:
+            counts['gdi_objects'] += 1
+            kind = GDI_KIND_OF.get(unique & 0x7f)
+            if kind:
+                counts[kind] += 1
+    return counts
+
+
+def usage_with_gdi(client: pr.Client) -> dict[str, int]:
+    usage = client.usage()
+    usage.update(gdi_objects(client, usage.get('peb', 0)))
+    return usage
 
 
 def soak_growth(values: list[int]) -> float:
@@ -310,7 +391,7 @@ def soak(run: pr.TableRun, rounds: int = 20) -> None:
         # edit control takes some 200 bytes a character: cleared before
         # each look, it leaves what else the rounds kept.
         check(clear_chat(client), 'the chat pane took its clear message')
-        usage.append(client.usage())
+        usage.append(usage_with_gdi(client))
     auto.post_close()
     wait_exit(client)
     columns = SOAK_COUNTS + SOAK_GDI_KINDS + ('pagefile',)
@@ -404,7 +485,7 @@ def lobby_sees_the_client(run: pr.TableRun) -> None:
     check(client.shot(path), 'a screenshot')
     with open(path, 'rb') as png:
         check(png.read(8) == b'\x89PNG\r\n\x1a\n', 'the screenshot is a PNG')
-    usage = client.usage()
+    usage = usage_with_gdi(client)
     check(usage.get('ok') == 1 and usage.get('working', 0) > 0, 'the usage of the client: %r' % usage)
     # Counted where the system keeps them, also where its own counters answer 0.
     check(all(usage.get(key, 0) > 0 for key in SOAK_MEASURED_HERE), 'the client\'s objects counted: %r' % usage)
