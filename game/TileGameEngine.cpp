@@ -442,7 +442,10 @@ BOOL CTileGameEngine::LoadResources()
         {
             m_popups[c][w].Create(m_hBoardWnd, m_pPlusImage, 1);
             if (m_popups[c][w].m_pAnimation)
+            {
                 m_popups[c][w].m_pAnimation->Fade(FALSE, 0);
+                AttachDelegate(m_popups[c][w].m_pAnimation, EVENT_FADEEND, &CTileGameEngine::OnScorePopupFaded);
+            }
         }
     }
     m_pNumImage = LoadImage("data\\num.png");

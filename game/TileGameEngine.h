@@ -104,6 +104,10 @@ public:
     void TurnBackFailedPair();
     int OnTurnBackDone(wisp_ui::IWispBase* sprite, int parameter);
     void ShowScorePopup(int col, int row, int value);
+    // A pop-up that has faded out lets go of its digits: hidden, they would
+    // hold a string with a surface of its own each, in every one of the
+    // board's pop-ups, for the rest of the session.
+    int OnScorePopupFaded(wisp_ui::IWispBase* popup, int parameter);
     void TurnBackNow(int col, int row);
     wisp_ui::IWispString* FindSprite(int col, int row) const;
     void SetSprite(int col, int row, wisp_ui::IWispString* sprite);

@@ -561,3 +561,22 @@ void CTileGameEngine::ShowScorePopup(int col, int row, int value)
     popup.MoveTo(x, y - 10, 8);
     animation->Fade(FALSE, 8);
 }
+
+int CTileGameEngine::OnScorePopupFaded(IWispBase* popup, int)
+{
+    for (auto& column : m_popups)
+    {
+        for (CNumberImage& number : column)
+        {
+            IWispAnimation* animation = number.m_pAnimation;
+            if (!animation || static_cast<IWispBase*>(animation) != popup)
+                continue;
+            // The end of a fade that a newer score has already restarted
+            // arrives after it: the newer digits stay.
+            if (!(animation->GetRunningFlags() & ANIM_RUNNING_FADE))
+                animation->RemoveAll(1);
+            return 0;
+        }
+    }
+    return 0;
+}

@@ -61,6 +61,7 @@ ADD_ROW_BUTTON = (80 // 2, 37 // 2)
 CONTINUE_BUTTON = (59 + 130 // 2, 257 + 44 // 2)
 EXIT_BUTTON = (245 + 130 // 2, 257 + 44 // 2)
 
+WM_CLOSE = 0x0010
 GM_BOARD_UPDATE = 410001
 GM_READY = 201160
 UPDATE_HEAD = 28
@@ -465,6 +466,11 @@ class AutoPlayer:
                 return True
             time.sleep(0.2)
         return False
+
+    def post_close(self) -> None:
+        """Closes the client's main window, as its close box does."""
+        with self.clicker.lobby.guard:
+            self.clicker.lobby.command('post %d 0 0' % WM_CLOSE)
 
     def _sent(self, code: int, timeout: float) -> bool:
         """Whether the own connection sends a request of code within

@@ -384,12 +384,15 @@ class TableRun:
             host, port = state.read().split()
         self.table = ap.TableEvents(host, int(port))
 
-    def open_table(self, bots: list[int], every_ms: int = 1500, out_steps: int = 20) -> None:
+    def open_table(self, bots: list[int], every_ms: int = 1500, out_steps: int = 20, bots_ready: bool = True) -> None:
+        """bots_ready False: the scripted seats get ready only when told
+        ("ready SEAT"), so that no round starts before the test wants it."""
         self.port = int(self.table.command('listen %s' % SERVER_KEY)[-1].split()[1])
         for player in PLAYERS:
             self.table.command('user %d name=%s' % (player['user_id'], player['name']))
         for seat in bots:
-            self.table.command('bot %d %d every=%d out=%d' % (seat, PLAYERS[seat]['user_id'], every_ms, out_steps))
+            self.table.command('bot %d %d every=%d out=%d ready=%d'
+                               % (seat, PLAYERS[seat]['user_id'], every_ms, out_steps, 1 if bots_ready else 0))
 
     def use_proxy(self, kind: str) -> None:
         sock, port_name, login = PROXY_KINDS[kind]

@@ -205,6 +205,46 @@ TEST_F(TileGameEngineTest, EqualPairClearsScoresAndLetsTilesFall)
     EXPECT_EQ(1, Click(0, 3)) << "clicks are taken again";
 }
 
+TEST_F(TileGameEngineTest, ScorePopupLetsGoOfItsDigitsOnceFadedOut)
+{
+    StartFixedRound();
+    auto popupDigits = []() {
+        int count = 0;
+        for (IWispBase* object : FakeUI().Live())
+        {
+            if (object->GetType() != OBJTYPE_STRING)
+                continue;
+            CFakeImage* image = static_cast<CFakeString*>(static_cast<IWispString*>(object))->Image();
+            count += image && EndsWith(image->path, "plus.png") ? 1 : 0;
+        }
+        return count;
+    };
+    ClearEqualPair(CellPos(1, 5), CellPos(2, 4));
+    CFakeAnimation* first = static_cast<CFakeAnimation*>(m_engine->GetPopupAnimation(1, 5));
+    CFakeAnimation* second = static_cast<CFakeAnimation*>(m_engine->GetPopupAnimation(2, 4));
+    ASSERT_EQ(3, first->GetChildCount()) << "+30: the sign and two digits";
+    ASSERT_EQ(3, second->GetChildCount());
+    EXPECT_EQ(6, popupDigits());
+
+    FakeUI().Raise(first, EVENT_FADEEND);
+    EXPECT_EQ(0, first->GetChildCount());
+    EXPECT_EQ(3, popupDigits()) << "the faded pop-up's digits are released";
+
+    // A newer score restarted the fade before the end of the older one came.
+    second->running |= ANIM_RUNNING_FADE;
+    FakeUI().Raise(second, EVENT_FADEEND);
+    EXPECT_EQ(3, second->GetChildCount()) << "the newer score stays up";
+    second->running &= ~ANIM_RUNNING_FADE;
+    FakeUI().Raise(second, EVENT_FADEEND);
+    EXPECT_EQ(0, second->GetChildCount());
+    EXPECT_EQ(0, popupDigits());
+    EXPECT_EQ(0, FakeUI().useAfterRelease);
+
+    // A pop-up used again shows its new value.
+    ClearEqualPair(CellPos(1, 5), CellPos(2, 4));
+    EXPECT_EQ(3, first->GetChildCount());
+}
+
 TEST_F(TileGameEngineTest, UnequalPairTurnsBackAndEndsTheCombo)
 {
     StartFixedRound();

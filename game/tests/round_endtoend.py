@@ -16,6 +16,7 @@ import argparse
 import os
 import re
 import shutil
+import statistics
 import sys
 import tempfile
 import time
@@ -38,7 +39,18 @@ GM_KEEPALIVE = 410003
 GM_CHECK_VERSION = 201001
 CONNECTING = '正在连接游戏服务器......'
 SNAPSHOT_SIZE = 1316
-SOAK_GROWTH_PER_ROUND = 100 * 1024
+# Growth a round, least squares over the settled rounds, from which on a
+# figure grows: an object every other round, 32 KiB of memory.
+SOAK_GROWTH_PER_ROUND = 32 * 1024
+SOAK_COUNT_SLOPE = 0.5
+# How far a count may lie above its first settled figure in the last rounds
+# (medians): the number displays keep the last round's figures, so a few
+# digits more or fewer are shown, each a mark-up string with a memory DC and
+# a bitmap.
+SOAK_COUNT_NOISE = {'gdi_objects': 8, 'gdi': 8, 'user': 2, 'handles': 2, 'kernel_handles': 2, 'windows': 0}
+WM_CHAT_CLEAR = 0x816A
+# The chat pane: the fourth row of the right-hand splitter (AFX_IDW_PANE_FIRST + 3 * 16).
+CHAT_PANE_ID = 0xE900 + 3 * 16
 
 
 class CaseFailed(Exception):
@@ -98,8 +110,8 @@ def entry_reply(run: pr.TableRun, entered_line: str) -> list[str] | None:
     return None
 
 
-def seated(run: pr.TableRun, seats, bots=(), spectator=False, every_ms=1500) -> list[pr.Client]:
-    run.open_table(list(bots), every_ms=every_ms)
+def seated(run: pr.TableRun, seats, bots=(), spectator=False, every_ms=1500, bots_ready=True) -> list[pr.Client]:
+    run.open_table(list(bots), every_ms=every_ms, bots_ready=bots_ready)
     clients = [run.add_client('seat%d' % s, pr.PLAYERS[s]) for s in seats]
     if spectator:
         clients.append(run.add_client('spectator', pr.WATCHER, spectator=True))
@@ -300,33 +312,181 @@ def all_lose_the_server(run: pr.TableRun, clients: list[pr.Client]) -> None:
         check(words == expected, '%s: the exit notice %r, expected %r' % (client.name, words, expected))
 
 
+# What the soak reads after each round (the test lobby's usage line and the
+# client's GDI handle table): the system's own counters, which Wine answers
+# with 0, and the same things counted where the system keeps them, which
+# work here too.
+SOAK_COUNTS = ('handles', 'gdi', 'user', 'kernel_handles', 'gdi_objects', 'windows')
+SOAK_MEASURED_HERE = ('kernel_handles', 'gdi_objects', 'windows')
+SOAK_GDI_KINDS = ('gdi_dcs', 'gdi_bitmaps', 'gdi_fonts', 'gdi_brushes', 'gdi_pens', 'gdi_regions')
+# Rounds after which caches, the first round's objects and the heap have
+# settled; the checks start from the figures after the round that follows.
+SOAK_WARM_UP_ROUNDS = 2
+
+
+# A 32-bit Wine process's GDI objects: its GDI handle table, which its PEB
+# names at 0x94, 65536 entries of 24 bytes (object 8, owner 4, Unique 2 whose
+# low seven bits are the object's kind, Type 1, 0 while free, flags 1, user
+# pointer 8), used from the start on. It is read through the host's view of
+# the process's memory: Wine's own cross-process read stops the process with
+# the server's ptrace, which stalls the whole prefix when it catches a thread
+# at the wrong moment.
+PEB_GDI_TABLE = 0x94
+GDI_ENTRY_SIZE = 24
+GDI_TABLE_ENTRIES = 0x10000
+GDI_BLOCK = 0x1000
+GDI_KIND_OF = {0x01: 'gdi_dcs', 0x41: 'gdi_dcs', 0x21: 'gdi_dcs', 0x05: 'gdi_bitmaps', 0x09: 'gdi_bitmaps',
+               0x0a: 'gdi_fonts', 0x10: 'gdi_brushes', 0x30: 'gdi_pens', 0x50: 'gdi_pens', 0x04: 'gdi_regions'}
+# The stock objects stand first, marked stock: the white brush, then the white pen six later.
+STOCK_CHECKS = ((32, 0x10), (38, 0x30))
+
+
+def host_pid(command_line: bytes) -> int | None:
+    """The host process of the Windows process started with command_line
+    (code page 936; Wine shows a process's own command line as its host's,
+    in UTF-8)."""
+    wanted = command_line.decode('gbk').encode('utf-8').strip(b'"')
+    for name in os.listdir('/proc'):
+        if not name.isdigit():
+            continue
+        try:
+            with open('/proc/%s/cmdline' % name, 'rb') as cmdline:
+                first = cmdline.read().split(b'\0')[0]
+        except OSError:
+            continue
+        if first.strip(b'"') == wanted:
+            return int(name)
+    return None
+
+
+def gdi_objects(client: pr.Client, peb: int) -> dict[str, int]:
+    """The client's GDI objects in use, in all and by kind; empty when the
+    table cannot be read or does not look as it should."""
+    pid = host_pid(client.field_line())
+    if pid is None or peb <= 0:
+        return {}
+    try:
+        with open('/proc/%d/mem' % pid, 'rb') as mem:
+            mem.seek(peb + PEB_GDI_TABLE)
+            table = int.from_bytes(mem.read(4), 'little')
+            raw = b''
+            while len(raw) < GDI_TABLE_ENTRIES * GDI_ENTRY_SIZE:
+                mem.seek(table + len(raw))
+                block = mem.read(GDI_BLOCK * GDI_ENTRY_SIZE)
+                raw += block
+                if len(block) < GDI_BLOCK * GDI_ENTRY_SIZE or not any(block):
+                    break
+    except (OSError, OverflowError, ValueError):
+        return {}
+
+    def entry(index: int) -> tuple[int, int]:
+        at = index * GDI_ENTRY_SIZE
+        return int.from_bytes(raw[at + 12:at + 14], 'little'), raw[at + 14] if at + 14 < len(raw) else 0
+    for index, kind in STOCK_CHECKS:
+        unique, in_use = entry(index)
+        if not in_use or unique & 0x7f != kind or not unique & 0x80:
+            return {}
+    counts = {'gdi_objects': 0}
+    counts.update({kind: 0 for kind in SOAK_GDI_KINDS})
+    for index in range(len(raw) // GDI_ENTRY_SIZE):
+        unique, in_use = entry(index)
+        if in_use:
+            counts['gdi_objects'] += 1
+            kind = GDI_KIND_OF.get(unique & 0x7f)
+            if kind:
+                counts[kind] += 1
+    return counts
+
+
+def usage_with_gdi(client: pr.Client) -> dict[str, int]:
+    usage = client.usage()
+    usage.update(gdi_objects(client, usage.get('peb', 0)))
+    return usage
+
+
+def soak_growth(values: list[int]) -> float:
+    """Growth per round over the settled rounds, least squares: a leak moves
+    every round, the heap's and a transient thread's noise averages out."""
+    n = len(values)
+    if n < 2:
+        return 0.0
+    mean_x = (n - 1) / 2
+    mean_y = sum(values) / n
+    spread = sum((x - mean_x) ** 2 for x in range(n))
+    return sum((x - mean_x) * (y - mean_y) for x, y in enumerate(values)) / spread
+
+
+def clear_chat(client: pr.Client) -> bool:
+    """Empties the client's chat output with the chat pane's own clear
+    message; returns once the pane has handled it."""
+    with client.lobby.guard:
+        client.lobby.command('sendid %d %d %d 0 0' % (client.pid, CHAT_PANE_ID, WM_CHAT_CLEAR))
+        event = client.lobby.wait('sentid', lambda e: not getattr(e, 'taken', False), timeout=10)
+        event.taken = True
+    return event.values.get('ok') == '1'
+
+
+def seat_ready(run: pr.TableRun, seat: int, timeout: float = 10.0) -> bool:
+    """Whether the table holds seat ready (its state, not a passing event)."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        for line in run.table.command('state'):
+            words = line.split()
+            if words[:2] == ['seat', str(seat)] and len(words) > 4 and words[4] == '1':
+                return True
+        time.sleep(0.2)
+    return False
+
+
 def soak(run: pr.TableRun, rounds: int = 20) -> None:
     """Twenty rounds in a row in one client; its handle, GDI and USER object
     counts and its memory after each round do not grow. The scripted seats
-    move every 300 ms, so that a round lasts seconds."""
-    clients = seated(run, [2], bots=[0, 1], every_ms=300)
+    move every 300 ms, so that a round lasts seconds, and get ready only
+    when told: the figures are read at the table between two rounds, the
+    client ready again (its board rebuilt face down, the results put away),
+    the same state after every round."""
+    clients = seated(run, [2], bots=[0, 1], every_ms=300, bots_ready=False)
+    client = clients[0]
     auto = players(run, clients, [2])[0]
     usage = []
-    auto.press_start()
+    check(auto.press_start(), 'the start button')
     for number in range(rounds):
+        for seat in (0, 1):
+            run.table.command('ready %d' % seat)
         auto.play_round(auto.wait_round_start(timeout=60))
-        time.sleep(3.0)
-        usage.append(clients[0].usage())
-        check(auto.leave_or_continue(number == rounds - 1, clients[0].ended),
-              'the result dialog\'s button after round %d' % number)
-    settled = usage[2:]
-    # Wine's GetGuiResources and GetProcessHandleCount answer 0; the counts
-    # then hold nothing and only the memory figure is checked.
-    for key in ('handles', 'gdi', 'user'):
-        check(max(u[key] for u in settled) <= settled[0][key],
-              '%s grew over the rounds: %r' % (key, [u[key] for u in usage]))
-    # Private memory after each round, once the first rounds have filled the
-    # caches: the heap may move a little, a leak moves it every round.
-    per_round = (settled[-1]['pagefile'] - settled[0]['pagefile']) / max(1, len(settled) - 1)
-    print('private bytes after each round: %s; %.0f bytes a round after the first two'
-          % (' '.join(str(u['pagefile']) for u in usage), per_round))
-    check(per_round < SOAK_GROWTH_PER_ROUND,
-          'memory grew by %.0f bytes a round: %r' % (per_round, [u['pagefile'] for u in usage]))
+        time.sleep(3.0)      # the framing animation, then the results
+        check(auto.leave_or_continue(False, client.ended),
+              'the result dialog\'s continue button after round %d' % (number + 1))
+        check(seat_ready(run, 2), 'the client got ready again after round %d' % (number + 1))
+        time.sleep(1.0)      # the ready mark's fade
+        # The chat output keeps its lines by design (the oldest make way only
+        # once it holds a quarter of a million characters), and Wine's rich
+        # edit control takes some 200 bytes a character: cleared before
+        # each look, it leaves what else the rounds kept.
+        check(clear_chat(client), 'the chat pane took its clear message')
+        usage.append(usage_with_gdi(client))
+    auto.post_close()
+    wait_exit(client)
+    columns = SOAK_COUNTS + SOAK_GDI_KINDS + ('pagefile',)
+    print('after round  ' + ' '.join('%12s' % c for c in columns))
+    for number, u in enumerate(usage, 1):
+        print('%11d  ' % number + ' '.join('%12s' % u.get(c, '-') for c in columns))
+    for key in SOAK_MEASURED_HERE:
+        check(all(key in u for u in usage), 'the usage line has no %s figure: %r' % (key, usage[-1]))
+    settled = usage[SOAK_WARM_UP_ROUNDS:]
+    third = max(1, len(settled) // 3)
+    for key in SOAK_COUNTS:
+        values = [u.get(key, 0) for u in settled]
+        slope = soak_growth(values)
+        rise = statistics.median(values[-third:]) - statistics.median(values[:third])
+        print('%s: %+.2f a round, %+.1f from the first to the last rounds' % (key, slope, rise))
+        check(slope < SOAK_COUNT_SLOPE and rise <= SOAK_COUNT_NOISE.get(key, 0),
+              '%s grew over the rounds: %r' % (key, [u.get(key) for u in usage]))
+    for key in ('pagefile',):
+        per_round = soak_growth([u[key] for u in settled])
+        print('%s: %.0f bytes a round after the first %d rounds' % (key, per_round, SOAK_WARM_UP_ROUNDS))
+        check(per_round < SOAK_GROWTH_PER_ROUND,
+              '%s memory grew by %.0f bytes a round: %r' % (key, per_round, [u[key] for u in usage]))
 
 
 SMALL_BOARDS = {0: (41, 143), 1: (41, 495)}     # view: left, top of its 7 x 8 cells of 21
@@ -482,8 +642,10 @@ def lobby_sees_the_client(run: pr.TableRun) -> None:
     check(client.shot(path), 'a screenshot')
     with open(path, 'rb') as png:
         check(png.read(8) == b'\x89PNG\r\n\x1a\n', 'the screenshot is a PNG')
-    usage = client.usage()
+    usage = usage_with_gdi(client)
     check(usage.get('ok') == 1 and usage.get('working', 0) > 0, 'the usage of the client: %r' % usage)
+    # Counted where the system keeps them, also where its own counters answer 0.
+    check(all(usage.get(key, 0) > 0 for key in SOAK_MEASURED_HERE), 'the client\'s objects counted: %r' % usage)
     check(not client.clicker().find((1279, 1023)), 'no window of a size the client does not have')
     check(not client.clicker().click((1279, 1023), (5, 5)), 'a click that finds no window posts nothing')
     check(not any(e.kind == 'status' and 'hide' in e.words for e in client.lobby.events),

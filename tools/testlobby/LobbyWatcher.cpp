@@ -296,6 +296,42 @@ BOOL CALLBACK EachTopOfSize(HWND window, LPARAM param)
 }
 }
 
+namespace
+{
+struct IdSearch
+{
+    const CLobbyWatcher* watcher;
+    DWORD pid;
+    int id;
+    HWND found;
+};
+
+BOOL CALLBACK EachChildWithId(HWND window, LPARAM param)
+{
+    IdSearch* search = reinterpret_cast<IdSearch*>(param);
+    if (GetDlgCtrlID(window) == search->id)
+        search->found = window;
+    return search->found == nullptr;
+}
+
+BOOL CALLBACK EachTopWithId(HWND window, LPARAM param)
+{
+    IdSearch* search = reinterpret_cast<IdSearch*>(param);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    if (pid == search->pid && search->watcher->IsLiveClient(pid))
+        EnumChildWindows(window, EachChildWithId, param);
+    return search->found == nullptr;
+}
+}
+
+HWND CLobbyWatcher::FindClientControl(DWORD pid, int id) const
+{
+    IdSearch search = {this, pid, id, nullptr};
+    EnumWindows(EachTopWithId, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
 bool CLobbyWatcher::IsLiveClient(DWORD pid) const
 {
     const Client* client = FindClient(pid);

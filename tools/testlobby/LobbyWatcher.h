@@ -29,6 +29,10 @@ public:
     // The first visible window (top-level or child) of client pid, or of any
     // client when pid is 0, whose client area is width x height; null if none.
     HWND FindClientWindow(DWORD pid, int width, int height) const;
+    // The first window of client pid, at any depth below its top-level
+    // windows, whose control id is id (a pane of a splitter, a control of a
+    // form); null if none.
+    HWND FindClientControl(DWORD pid, int id) const;
     // Whether pid is a client that has not ended.
     bool IsLiveClient(DWORD pid) const;
     // The open process handle of client pid; null when there is none.

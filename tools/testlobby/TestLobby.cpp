@@ -26,14 +26,20 @@
 //                            mouse would send it; nothing else is touched
 //       postto PID W H MSG WPARAM LPARAM   posts a message (decimal) to that
 //                            window
+//       sendid PID ID MSG WPARAM LPARAM    sends a message (decimal) to the
+//                            client's window of control id ID (decimal), at
+//                            any depth below its top-level windows, and logs
+//                            once the window has handled it
 //       shot PATH            writes the whole screen as a 24-bit BMP file
 //       grab PID W H PATH    writes the client area of that window as one
 //                            (its pixels as the screen shows them, read from
 //                            the screen: the client should have a screen of
 //                            its own)
-//       usage PID            the client's handle, GDI and USER object counts,
-//                            memory and CPU times, the whole process's and
-//                            each thread's (threads=TID:100ns,...)
+//       usage PID            the client's handle, GDI and USER object counts
+//                            as the system reports them, the same counted where
+//                            the system keeps them (ProcessUsage.h), its memory
+//                            and CPU times, the whole process's and each
+//                            thread's (threads=TID:100ns,...)
 //       paint PID W H N      times N full paints of that window (invalidated
 //                            and painted before RedrawWindow returns) and N
 //                            BitBlts of its client area, in alternating
@@ -57,6 +63,7 @@
 //                            line to the file that RUVO_LOBBY_STARTED names,
 //                            and ends.
 #include "LobbyWatcher.h"
+#include "ProcessUsage.h"
 #include "TestLobbyLog.h"
 
 #include <windows.h>
@@ -370,25 +377,18 @@ void ReportUsage(DWORD pid)
         LobbyLog("usage pid=%lu ok=0", pid);
         return;
     }
-    DWORD handles = 0;
-    GetProcessHandleCount(process, &handles);
-    PROCESS_MEMORY_COUNTERS memory = {};
-    memory.cb = sizeof(memory);
-    GetProcessMemoryInfo(process, &memory, sizeof(memory));
-    FILETIME created, exited, kernel, user;
-    GetProcessTimes(process, &created, &exited, &kernel, &user);
+    // The times first, so that counting is not charged to the client.
     CpuTimes times = ProcessCpuTimes(pid);
-    if (!times.found)
+    CProcessUsage::Figures measured = CProcessUsage::Measure(process, pid);
+    if (times.found)
     {
-        times.kernel = Ticks(kernel);
-        times.user = Ticks(user);
+        measured.kernel100ns = times.kernel;
+        measured.user100ns = times.user;
     }
-    LobbyLog("usage pid=%lu ok=1 handles=%lu gdi=%lu user=%lu working=%lu pagefile=%lu kernel100ns=%llu "
-             "user100ns=%llu threads=%s",
-             pid, handles, GetGuiResources(process, GR_GDIOBJECTS), GetGuiResources(process, GR_USEROBJECTS),
-             static_cast<unsigned long>(memory.WorkingSetSize), static_cast<unsigned long>(memory.PagefileUsage),
-             times.kernel, times.user, times.threads.empty() ? "-" : times.threads.c_str());
+    const std::string figures = CProcessUsage::Format(measured) + " threads=" +
+                                (times.threads.empty() ? std::string("-") : times.threads);
     CloseHandle(process);
+    LobbyLog("usage pid=%lu ok=1 %s", pid, figures.c_str());
 }
 
 double Microseconds(LARGE_INTEGER from, LARGE_INTEGER to)
@@ -612,6 +612,19 @@ void RunCommand(const std::string& line)
         BOOL posted = window && PostMessageA(window, message, static_cast<WPARAM>(wParam), static_cast<LPARAM>(lParam));
         LobbyLog("postedto window=%ld message=%lu ok=%d", static_cast<long>(reinterpret_cast<INT_PTR>(window)),
                  message, posted);
+    }
+    else if (command == "sendid")
+    {
+        unsigned long pid = 0, message = 0;
+        int id = 0;
+        long long wParam = 0, lParam = 0;
+        words >> pid >> id >> message >> wParam >> lParam;
+        HWND window = g_lobby.watcher.FindClientControl(pid, id);
+        DWORD_PTR result = 0;
+        BOOL sent = window && SendMessageTimeoutA(window, message, static_cast<WPARAM>(wParam),
+                                                  static_cast<LPARAM>(lParam), SMTO_NORMAL, SEND_TIMEOUT_MS, &result);
+        LobbyLog("sentid window=%ld id=%d message=%lu ok=%d result=%ld",
+                 static_cast<long>(reinterpret_cast<INT_PTR>(window)), id, message, sent, static_cast<long>(result));
     }
     else if (command == "shot")
     {
