@@ -15,8 +15,8 @@ benchmarks start the system through this.
         --shots DIR         screenshots of the round's main moments and an
                             animation of the board (a PNG series) go there
 
-Exit status: 0 when the rounds were played, 77 when the client's main window
-has no board window yet (nothing can be played), 1 otherwise. Every process
+Exit status: 0 when the rounds were played, 1 otherwise (also when the
+client's main window shows no board window). Every process
 started here is stopped at the end, also on SIGINT and SIGTERM.
 """
 
@@ -47,7 +47,6 @@ import tablefixture as tf  # noqa: E402
 # the table server; they are not the service's.
 SERVER_KEY = '4c1d0e9b7a6f58e3d2c1b0a99f8e7d6c'
 LOBBY_KEY = '5a0c9e13f27b48d6a1e3c07b9d2f6e84'
-SKIP = 77
 TITLE = '三人桌'
 GAME_ID = '7'
 TABLE = '1'
@@ -529,8 +528,8 @@ def play(args) -> int:
             run.add_client('spectator', WATCHER, spectator=True)
         run.table.command('set clock=auto')
         if not players[-1].has_board(timeout=30):
-            print('The client runs, but its main window has no board window yet: nothing to play.')
-            return SKIP
+            print('The client runs, but its main window shows no board window: nothing to play.')
+            return 1
         if args.person:
             print('The table is open on display %s: play at seat %d; close the game window to end.'
                   % (os.environ.get('DISPLAY', '?'), seats[-1]))
@@ -571,8 +570,8 @@ def play(args) -> int:
                  time.monotonic() - began, where))
         return 0
     except NoBoard as why:
-        print('The client runs, but its main window is not the game\'s yet (%s): nothing to play.' % why)
-        return SKIP
+        print('The client runs, but its main window is not the game\'s (%s): nothing to play.' % why)
+        return 1
     except KeyboardInterrupt:
         print('Interrupted; stopping everything that was started.')
         return 130

@@ -3,8 +3,7 @@
 by the test lobby, played by the auto-player through its own windows.
 
 Every case needs the client's main window with its board window (770 x 708);
-a client whose main window has none yet cannot be played, and the case ends
-with exit status 77, which ctest counts as skipped.
+a client whose main window shows none has failed its case.
 
     round_endtoend.py --list
     round_endtoend.py --lobby EXE --program-dir DIR --work-dir DIR --case NAME
@@ -29,7 +28,6 @@ sys.path.insert(0, TOOLS)
 import autoplay as ap  # noqa: E402
 import playround as pr  # noqa: E402
 
-SKIP = pr.SKIP
 GM_RESYNC_WAIT = 60
 LOST_SERVER_TEXT = '与服务器连接断开。'
 FORCED_QUIT = '已经强行退出，游戏结束。'
@@ -688,9 +686,9 @@ def main() -> int:
                       own_screens=True)
     try:
         CASES[args.case](run)
-    except (NotPlayable, pr.NoBoard):
-        print('skipped %s: the client\'s main window has no board window yet' % args.case)
-        return SKIP
+    except (NotPlayable, pr.NoBoard) as why:
+        print('FAILED %s: the client\'s main window shows no board window (%s)' % (args.case, why))
+        return 1
     except CaseFailed as failed:
         print('FAILED %s: %s' % (args.case, failed))
         return 1
