@@ -255,6 +255,7 @@ private:
     // Replaces the sprite of a cell; FALSE (after PromptReconnect) when the cell has none.
     BOOL RemoveCellSprite(int col, int row);
     BOOL FindCellOf(wisp_ui::IWispBase* sprite, CellPos& cell) const;
+    wisp_ui::IWispString* TurnFlipToFace(wisp_ui::IWispBase* flip, CellPos& cell);
     BOOL StartTimer(UINT id, UINT milliseconds);
     void StopTimer(UINT id);
     void AttachDelegate(wisp_ui::IWispBase* object, int event, int (CTileGameEngine::*handler)(wisp_ui::IWispBase*, int));

@@ -266,26 +266,37 @@ int CTileGameEngine::OnTileClick(IWispBase* sprite, int)
     return 1;
 }
 
-int CTileGameEngine::OnFlipDone(IWispBase* flip, int)
+// A flip that has ended gives way to the face of the tile in its cell, which
+// is returned; none when the flip is no longer on the board or the face could
+// not be placed (then the player was asked to reconnect).
+IWispString* CTileGameEngine::TurnFlipToFace(IWispBase* flip, CellPos& cell)
 {
-    if (m_pHost->IsSpectator())
-        return 0;
-    CellPos cell;
     if (!FindCellOf(flip, cell))
-        return 0;
+        return nullptr;
     IWispString* face = CreateFaceSprite(m_boards[2].GetCell(cell.col, cell.row));
     if (!face)
     {
         PromptReconnect();
-        return 0;
+        return nullptr;
     }
     ReleaseSprite(static_cast<IWispString*>(flip));
     SetSprite(cell.col, cell.row, nullptr);
     if (!PlaceSprite(cell.col, cell.row, face, 0, 0))
     {
         PromptReconnect();
-        return 0;
+        return nullptr;
     }
+    return face;
+}
+
+int CTileGameEngine::OnFlipDone(IWispBase* flip, int)
+{
+    if (m_pHost->IsSpectator())
+        return 0;
+    CellPos cell;
+    IWispString* face = TurnFlipToFace(flip, cell);
+    if (!face)
+        return 0;
     if (GAME_STATE != 1)
         return 0;
     if (m_bCyclonePending)

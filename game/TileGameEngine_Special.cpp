@@ -67,21 +67,8 @@ void CTileGameEngine::StartReveal()
 int CTileGameEngine::OnRevealFlipDone(IWispBase* flip, int)
 {
     CellPos cell;
-    if (!FindCellOf(flip, cell))
+    if (!TurnFlipToFace(flip, cell))
         return 0;
-    IWispString* face = CreateFaceSprite(m_boards[2].GetCell(cell.col, cell.row));
-    if (!face)
-    {
-        PromptReconnect();
-        return 0;
-    }
-    ReleaseSprite(static_cast<IWispString*>(flip));
-    SetSprite(cell.col, cell.row, nullptr);
-    if (!PlaceSprite(cell.col, cell.row, face, 0, 0))
-    {
-        PromptReconnect();
-        return 0;
-    }
     if (!IsTimerRunning(TIMER_REVEAL_END) && !StartTimer(TIMER_REVEAL_END, 3500))
         PromptReconnect();
     return 0;
