@@ -98,6 +98,11 @@ protected:
     void TearDown() override
     {
         ::RemoveDirectoryA(m_strTemp.c_str());
+        // A thread drops its reference just after it posted: the test may
+        // have handled the message before that.
+        DWORD start = ::GetTickCount();
+        while (GetLiveNoticeJobCount() != 0 && ::GetTickCount() - start < WAIT_MS)
+            ::Sleep(10);
         EXPECT_EQ(0, GetLiveNoticeJobCount()) << "every job is freed";
     }
 
