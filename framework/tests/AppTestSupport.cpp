@@ -6,12 +6,25 @@
 
 namespace
 {
-std::string ProgramFolder()
+std::string ProgramPath()
 {
     char exe[MAX_PATH];
     DWORD length = GetModuleFileNameA(nullptr, exe, MAX_PATH);
-    std::string folder(exe, length);
+    return std::string(exe, length);
+}
+
+std::string ProgramFolder()
+{
+    std::string folder = ProgramPath();
     return folder.erase(folder.find_last_of('\\') + 1);
+}
+
+// The program's file name without its folder and extension.
+std::string ProgramName()
+{
+    std::string name = ProgramPath();
+    name.erase(0, name.find_last_of('\\') + 1);
+    return name.substr(0, name.find_last_of('.'));
 }
 
 void RemoveTree(const std::string& folder)
@@ -46,8 +59,10 @@ void PutWord(std::string& bytes, uint32_t value, int size)
 CTestFolder::CTestFolder()
 {
     const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    // The process id keeps two runs of one test apart.
-    std::string name = std::string(test->test_suite_name()) + "_" + test->name() + "_" +
+    // The process id keeps two runs of one test apart. Programs that share a
+    // folder but each run on a wine server of its own can get the same id,
+    // so the program's name is part of it too.
+    std::string name = std::string(test->test_suite_name()) + "_" + test->name() + "_" + ProgramName() + "_" +
                        std::to_string(GetCurrentProcessId());
     std::string root = ProgramFolder() + name;
     RemoveTree(root);
