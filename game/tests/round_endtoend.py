@@ -15,6 +15,7 @@ import argparse
 import os
 import re
 import shutil
+import signal
 import statistics
 import sys
 import tempfile
@@ -680,6 +681,11 @@ def main() -> int:
     if args.list:
         print('\n'.join(CASES))
         return 0
+    # A case ended with SIGTERM stops its clients, their screens and wine
+    # servers as on Ctrl-C.
+    def stop_on_signal(number, _frame):
+        raise KeyboardInterrupt('signal %d' % number)
+    signal.signal(signal.SIGTERM, stop_on_signal)
     os.makedirs(args.work_dir, exist_ok=True)
     case_dir = tempfile.mkdtemp(prefix=args.case + '-', dir=args.work_dir)
     run = pr.TableRun(types.SimpleNamespace(program_dir=args.program_dir, lobby=args.lobby, work_dir=case_dir),
