@@ -1690,8 +1690,10 @@ class Session(pd.LineSession):
     def _window(self, args: list[str]) -> str:
         need_args(args, 1, "window SEAT")
         seat = parse_seat(args[0])
-        window = self._on_table(lambda t: t.seats[seat].window)
-        return self._answer_lines([f"window {struct.pack('<56i', *window).hex()}"])
+        # Said on the table's own thread, so that in the log it stands after
+        # every request the window holds and before any later one.
+        self._on_table(lambda t: self.emit(f"window {struct.pack('<56i', *t.seats[seat].window).hex()}"))
+        return "ok"
 
     def _received(self, args: list[str]) -> str:
         need_args(args, 1, "received TARGET [CODE]")

@@ -66,19 +66,21 @@ def check(condition, text):
 
 
 def windows_of(table: ap.TableEvents, seat: int) -> list[int]:
+    return window_and_log(table, seat)[0]
+
+
+def window_and_log(table: ap.TableEvents, seat: int) -> tuple[list[int], list[str]]:
+    """The seat's window as the table holds it, and the table's log up to
+    that answer: what it had received, and relayed, by then. The table says
+    a window on its own thread, after the requests it carried out before and
+    before any later one."""
     lines = table.command('window %d' % seat)
     hexed = [line.split()[1] for line in lines if line.startswith('window ')][0]
     data = bytes.fromhex(hexed)
-    return [int.from_bytes(data[i:i + 4], 'little', signed=True) for i in range(0, len(data), 4)]
-
-
-def answered_log(run: pr.TableRun) -> list[str]:
-    """The table's log up to its last answer: what it had received, and
-    relayed, by then (it carries a request out before it answers a later
-    command)."""
-    log = list(run.table.log)
-    last = max(i for i, line in enumerate(log) if line.split(' ', 1)[0] in ap.TableEvents.ANSWER_WORDS)
-    return log[:last]
+    log = list(table.log)
+    answer = max(i for i, line in enumerate(log) if line.startswith('window '))
+    window = [int.from_bytes(data[i:i + 4], 'little', signed=True) for i in range(0, len(data), 4)]
+    return window, log[:answer]
 
 
 def sent_windows(log: list[str], seat: int) -> dict[tuple[int, int], int]:
@@ -137,10 +139,10 @@ def three_clients_play_a_round(run: pr.TableRun) -> None:
         check(auto.press_start(), 'the start button of seat %d' % auto.seat)
     played = pr.play_together(autos)
     check(all(p.winner is not None for p in played), 'the round ended with results: %r' % played)
-    # The table's windows, and what it had received and relayed when it
-    # answered: the log up to the last answer.
-    table_windows = [windows_of(run.table, seat) for seat in range(3)]
-    log = answered_log(run)
+    # The table's windows, each with what the table had received and
+    # relayed when it answered.
+    table_windows, logs = zip(*(window_and_log(run.table, seat) for seat in range(3)))
+    log = logs[-1]
     updates = [line.split() for line in log
                if line.startswith('request ') and line.split()[2] == str(ap.GM_BOARD_UPDATE)]
     relayed = [line.split() for line in log
@@ -152,7 +154,7 @@ def three_clients_play_a_round(run: pr.TableRun) -> None:
         check(len(receivers) == 2, 'the update of connection %s reached both others as sent: %r'
               % (request[1], sorted(receivers)))
     for seat, table_window in enumerate(table_windows):
-        sent = sent_windows(log, seat)
+        sent = sent_windows(logs[seat], seat)
         check(sent, 'seat %d sent its window' % seat)
         for (col, w), value in sorted(sent.items()):
             check(value == table_window[ap.WINDOW_ROWS * col + w],
