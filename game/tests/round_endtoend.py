@@ -83,15 +83,32 @@ def window_and_log(table: ap.TableEvents, seat: int) -> tuple[list[int], list[st
     return window, log[:answer]
 
 
+def carried_updates(log: list[str]) -> list[list[str]]:
+    """The board update requests in log that the table carried out, as
+    words. An update that crossed the round's end on its way is ignored by
+    the table, which says so right after the request."""
+    updates: list[list[str]] = []
+    for line in log:
+        words = line.split()
+        if len(words) < 3 or words[2] != str(ap.GM_BOARD_UPDATE):
+            continue
+        if words[0] == 'request':
+            updates.append(words)
+        elif words[0] == 'ignored':
+            mine = [i for i, update in enumerate(updates) if update[1] == words[1]]
+            if mine:
+                del updates[mine[-1]]
+    return updates
+
+
 def sent_windows(log: list[str], seat: int) -> dict[tuple[int, int], int]:
     """Each window entry as the seat's client last sent it, by the board
     updates in log. Updates carry window positions, so an entry is the last
     value sent for its position; positions never sent hold the seed's tiles
     and are left out."""
     sent: dict[tuple[int, int], int] = {}
-    for line in log:
-        words = line.split()
-        if words[0] != 'request' or words[2] != str(ap.GM_BOARD_UPDATE) or words[5] == '-':
+    for words in carried_updates(log):
+        if words[5] == '-':
             continue
         update = ap.parse_board_update(bytes.fromhex(words[5]))
         if update.seat == seat:
@@ -143,8 +160,7 @@ def three_clients_play_a_round(run: pr.TableRun) -> None:
     # relayed when it answered.
     table_windows, logs = zip(*(window_and_log(run.table, seat) for seat in range(3)))
     log = logs[-1]
-    updates = [line.split() for line in log
-               if line.startswith('request ') and line.split()[2] == str(ap.GM_BOARD_UPDATE)]
+    updates = carried_updates(log)
     relayed = [line.split() for line in log
                if line.startswith('sent ') and line.split()[2] == str(ap.GM_BOARD_UPDATE)]
     check(updates, 'the clients sent board updates')
