@@ -600,8 +600,14 @@ def button_shown(client: pr.Client, shot_path: str, size, image: str, at) -> str
     return ''
 
 
-def check_button(client: pr.Client, shot_path: str, size, image: str, at, what: str) -> None:
+def check_button(client: pr.Client, shot_path: str, size, image: str, at, what: str, timeout: float = 10.0) -> None:
+    """Waits for the button to show: a popup just shown may not have painted
+    yet, and until it has, the screen still shows what lay under it."""
+    deadline = time.monotonic() + timeout
     why = button_shown(client, shot_path, size, image, at)
+    while why and time.monotonic() < deadline:
+        time.sleep(0.5)
+        why = button_shown(client, shot_path, size, image, at)
     check(why == '', '%s: %s' % (what, why))
 
 
