@@ -505,12 +505,18 @@ def play_together(autos: list[ap.AutoPlayer]) -> list[ap.RoundPlayed]:
     return played
 
 
-def play(args) -> int:
-    # Without a person at the display every client has a screen of its own,
-    # so that the screenshots show the client they are of.
+def stop_on_sigterm() -> None:
+    """SIGTERM from now on ends the run as Ctrl-C does: everything it
+    started is stopped on the way out."""
     def stop_on_signal(number, _frame):
         raise KeyboardInterrupt('signal %d' % number)
     signal.signal(signal.SIGTERM, stop_on_signal)
+
+
+def play(args) -> int:
+    # Without a person at the display every client has a screen of its own,
+    # so that the screenshots show the client they are of.
+    stop_on_sigterm()
     try:
         run = TableRun(args, own_screens=not args.person)
     except KeyboardInterrupt:

@@ -15,7 +15,6 @@ import argparse
 import os
 import re
 import shutil
-import signal
 import statistics
 import sys
 import tempfile
@@ -707,9 +706,7 @@ def main() -> int:
         return 0
     # A case ended with SIGTERM stops its clients, their screens and wine
     # servers as on Ctrl-C.
-    def stop_on_signal(number, _frame):
-        raise KeyboardInterrupt('signal %d' % number)
-    signal.signal(signal.SIGTERM, stop_on_signal)
+    pr.stop_on_sigterm()
     os.makedirs(args.work_dir, exist_ok=True)
     case_dir = tempfile.mkdtemp(prefix=args.case + '-', dir=args.work_dir)
     run = pr.TableRun(types.SimpleNamespace(program_dir=args.program_dir, lobby=args.lobby, work_dir=case_dir),
