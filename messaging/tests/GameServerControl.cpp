@@ -33,19 +33,33 @@ int CGameServerControl::Listen(const std::string& arguments)
 {
     char host[64];
     int port = 0;
-    if (!ReadPeerAddress(PeerFile(m_pszStateFile), host, port))
+    const std::string state = PeerFile(m_pszStateFile);
+    if (!ReadPeerAddress(state, host, port))
+    {
+        std::fprintf(stderr, "control: no peer address in %s\n", state.c_str());
         return 0;
+    }
     m_socket = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
     sockaddr_in address = {};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = inet_addr(host);
     address.sin_port = htons(static_cast<u_short>(port));
     if (connect(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0)
+    {
+        std::fprintf(stderr, "control: connecting to %s %d failed: %d\n", host, port, WSAGetLastError());
         return 0;
+    }
     if (!SendLine(arguments.empty() ? std::string("listen") : "listen " + arguments))
         return 0;
     std::string answer = WaitFor("port ");
     m_nGamePort = answer.empty() ? 0 : std::atoi(answer.c_str() + 5);
+    if (!m_nGamePort)
+    {
+        std::fprintf(stderr, "control: %s %d gave no port;", host, port);
+        for (const std::string& line : m_events)
+            std::fprintf(stderr, " [%s]", line.c_str());
+        std::fprintf(stderr, "\n");
+    }
     return m_nGamePort;
 }
 
