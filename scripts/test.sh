@@ -38,6 +38,7 @@ cmake --build "$build/fuzz" -j "$jobs" --target ruvo_fuzzers
 
 summary="$build/summary.txt"
 failures="$build/failures.txt"
+digest="$build/digest.txt"
 : > "$failures"
 
 # run_suite NAME COMMAND...: runs one suite and keeps its pass and fail counts
@@ -59,16 +60,32 @@ run_suite() {
   # ctest lists its failures as "  123 - Name (Failed)"; unittest as "FAIL: name" and "ERROR: name".
   { grep -E '^[[:space:]]+[0-9]+ - .+ \(.+\)$' "$out" | sed -E "s/^[[:space:]]+[0-9]+ - /$name: /" || true
     grep -E '^(FAIL|ERROR): ' "$out" | sed "s/^/$name: /" || true; } >> "$failures"
-  [ "$rc" -eq 0 ] || return 1
+  [ "$rc" -eq 0 ] || { failure_digest "$out" >> "$digest"; return 1; }
+}
+
+# failure_digest LOG: each failed ctest test's heading and the lines around
+# its assertions, so that the end of a long run says what went wrong.
+failure_digest() {
+  awk '
+    /^ *[0-9]+\/[0-9]+ Test +#[0-9]+: / { inside = ($0 ~ /\*\*\*|\(Timeout\)|Exception/); shown = 0; if (inside) print; next }
+    !inside || shown >= 20 { next }
+    /: Failure$/ { left = 4 }
+    left > 0 || /^control: |^test main: |fault|Timeout/ { print "    " $0; ++shown; if (left > 0) --left }
+  ' "$1"
 }
 
 run_all() {
   : > "$summary"
+  : > "$digest"
   local status=0
   run_suite windows ctest --test-dir "$build/win" --output-on-failure -j "$jobs" || status=1
   run_suite native env ASAN_OPTIONS=detect_leaks=1 ctest --test-dir "$build/native" --output-on-failure -j "$jobs" || status=1
   run_suite fuzz ctest --test-dir "$build/fuzz" -L fuzz --output-on-failure -j "$jobs" || status=1
   run_suite peers "$RUVO_PYTHON" -m unittest discover -s "$RUVO_ROOT/tools" -p 'test_*.py' || status=1
+  if [ -s "$digest" ]; then
+    echo "== what failed"
+    cat "$digest"
+  fi
   awk '{p+=$1; f+=$2} END {printf "%d passed, %d failed\n", p, f}' "$summary"
   return $status
 }
