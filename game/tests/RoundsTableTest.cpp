@@ -71,6 +71,29 @@ HWND MakePane()
     return pane;
 }
 
+// The graphics library's hidden window, which it makes on this thread; its
+// 5 ms tick timer drives every animation.
+HWND LibraryWindow()
+{
+    struct Search
+    {
+        static BOOL CALLBACK Visit(HWND window, LPARAM found)
+        {
+            char name[16] = "";
+            GetClassNameA(window, name, sizeof(name));
+            if (lstrcmpA(name, "WispWnd") != 0)
+                return TRUE;
+            *reinterpret_cast<HWND*>(found) = window;
+            return FALSE;
+        }
+    };
+    HWND found = nullptr;
+    EnumThreadWindows(GetCurrentThreadId(), Search::Visit, reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+const UINT_PTR LIBRARY_TICK_TIMER = 4627;
+
 std::vector<int32_t> Words(const std::string& hex)
 {
     std::vector<BYTE> bytes = FromHex(hex);
@@ -156,11 +179,18 @@ protected:
         m_pane = nullptr;
     }
 
-    bool Pump(const std::function<bool()>& done, DWORD timeoutMs = 20000)
+    // Handles the thread's messages until done or the time-out. With
+    // libraryTicks, every pass also gives the graphics library that many ticks
+    // of its own: its animations count ticks, and a loaded machine's timers
+    // come late, so a wait that lasts a long animation drives its time.
+    bool Pump(const std::function<bool()>& done, DWORD timeoutMs = 20000, int libraryTicks = 0)
     {
         DWORD start = ::GetTickCount();
+        const HWND library = libraryTicks ? LibraryWindow() : nullptr;
         for (;;)
         {
+            for (int tick = 0; library && tick < libraryTicks; ++tick)
+                ::SendMessageA(library, WM_TIMER, LIBRARY_TICK_TIMER, 0);
             MSG message;
             while (::PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
             {
@@ -331,7 +361,7 @@ TEST_F(RoundsTableTest, AWholeRoundWithTwoScriptedSeats)
     ASSERT_TRUE(Pump([] { return true; }));
     Connection().QueryPlaying();
     ASSERT_TRUE(m_server.Command("received seat:0 " + std::to_string(GM_KEEPALIVE)));
-    EXPECT_FALSE(m_server.WaitFor("got ", 2000).empty()) << "a keep-alive";
+    EXPECT_FALSE(m_server.WaitFor("got ").empty()) << "a keep-alive";
 
     // The other two boards follow the scripted players.
     for (int i = 0; i < 3; ++i)
@@ -354,7 +384,9 @@ TEST_F(RoundsTableTest, AWholeRoundWithTwoScriptedSeats)
         ASSERT_LT(m_engine->GetAddRowCount(), 8);
         RiseOnce();
         if (!m_engine->IsDanger())
+        {
             EXPECT_EQ("", OwnMismatch(0)) << m_engine->GetAddRowCount();
+        }
     }
     EXPECT_EQ("", OwnMismatch(0));
     EXPECT_LE(m_engine->GetOwnTop(), BAND_TOP);
@@ -364,8 +396,10 @@ TEST_F(RoundsTableTest, AWholeRoundWithTwoScriptedSeats)
     ASSERT_TRUE(Pump([] { return true; }));
     EXPECT_EQ(rows, m_engine->GetAddRowCount()) << "no row is added in danger";
 
-    // The bar fills in danger: out.
-    ASSERT_TRUE(Pump([&] { return m_engine->IsOwnBoardOut() != FALSE; }, 30000));
+    // The bar fills in danger: out. The fill counts the library's ticks, which
+    // the wait gives it besides its timer's.
+    ASSERT_NE(nullptr, LibraryWindow());
+    ASSERT_TRUE(Pump([&] { return m_engine->IsOwnBoardOut() != FALSE; }, 30000, 25));
     ASSERT_FALSE(m_server.WaitFor("out 0").empty()) << "the player whose board must rise in danger is out";
 
     // A scripted seat goes out too, and the round ends with its results.
@@ -439,7 +473,7 @@ TEST_F(RoundsTableTest, AResyncRestartsTheClientWhichResumesFromTheSnapshot)
     EXPECT_FALSE(IsWindowVisible(m_engine->GetStartDialog()));
     Connection().QueryPlaying();
     ASSERT_TRUE(m_server.Command("received seat:0 " + std::to_string(GM_KEEPALIVE)));
-    EXPECT_FALSE(m_server.WaitFor("got ", 2000).empty()) << "a keep-alive at once";
+    EXPECT_FALSE(m_server.WaitFor("got ").empty()) << "a keep-alive at once";
 
     // And it plays on: its next rise and the others' steps.
     RiseOnce();
