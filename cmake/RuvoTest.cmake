@@ -42,6 +42,9 @@ function(ruvo_add_test name)
   # Test helpers that tests of several parts share.
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/platform/testing)
   # One ctest entry per test case, listed when ctest runs (under Wine there).
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-    EXTRA_ARGS --gtest_color=no PROPERTIES TIMEOUT 120 ${ARG_PROPERTIES})
+  # The time-outs only catch a program that hangs: every wait inside a test
+  # has its own. They leave room for a machine several times slower than a
+  # quiet one, as a loaded CI host is: the longest cases take half a minute.
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 180
+    EXTRA_ARGS --gtest_color=no PROPERTIES TIMEOUT 300 ${ARG_PROPERTIES})
 endfunction()
