@@ -9,6 +9,7 @@
 #include "ResultPanel.h"
 #include "TileAppEngineHost.h"
 #include "TileGameEngine.h"
+#include "ThreadWindows.h"
 #include "TileGameHandler.h"
 
 #include <gtest/gtest.h>
@@ -71,27 +72,9 @@ HWND MakePane()
     return pane;
 }
 
-// The graphics library's hidden window, which it makes on this thread; its
-// 5 ms tick timer drives every animation.
-HWND LibraryWindow()
-{
-    struct Search
-    {
-        static BOOL CALLBACK Visit(HWND window, LPARAM found)
-        {
-            char name[16] = "";
-            GetClassNameA(window, name, sizeof(name));
-            if (lstrcmpA(name, "WispWnd") != 0)
-                return TRUE;
-            *reinterpret_cast<HWND*>(found) = window;
-            return FALSE;
-        }
-    };
-    HWND found = nullptr;
-    EnumThreadWindows(GetCurrentThreadId(), Search::Visit, reinterpret_cast<LPARAM>(&found));
-    return found;
-}
-
+// The graphics library's hidden window, which it makes on this thread, and
+// its 5 ms tick, which drives every animation.
+const char LIBRARY_WINDOW_CLASS[] = "WispWnd";
 const UINT_PTR LIBRARY_TICK_TIMER = 4627;
 
 std::vector<int32_t> Words(const std::string& hex)
@@ -186,7 +169,7 @@ protected:
     bool Pump(const std::function<bool()>& done, DWORD timeoutMs = 20000, int libraryTicks = 0)
     {
         DWORD start = ::GetTickCount();
-        const HWND library = libraryTicks ? LibraryWindow() : nullptr;
+        const HWND library = libraryTicks ? OwnWindowOfClass(LIBRARY_WINDOW_CLASS) : nullptr;
         for (;;)
         {
             for (int tick = 0; library && tick < libraryTicks; ++tick)
@@ -398,7 +381,7 @@ TEST_F(RoundsTableTest, AWholeRoundWithTwoScriptedSeats)
 
     // The bar fills in danger: out. The fill counts the library's ticks, which
     // the wait gives it besides its timer's.
-    ASSERT_NE(nullptr, LibraryWindow());
+    ASSERT_NE(nullptr, OwnWindowOfClass(LIBRARY_WINDOW_CLASS));
     ASSERT_TRUE(Pump([&] { return m_engine->IsOwnBoardOut() != FALSE; }, 30000, 25));
     ASSERT_FALSE(m_server.WaitFor("out 0").empty()) << "the player whose board must rise in danger is out";
 

@@ -5,6 +5,7 @@
 
 #include "EngineTestHost.h"
 #include "GameClock.h"
+#include "ThreadWindows.h"
 
 #include <gtest/gtest.h>
 
@@ -270,31 +271,6 @@ TEST_F(TileGameEngineDllTest, CycloneDestroysItsRowAndColumn)
 
 namespace
 {
-struct ClassSearch
-{
-    const char* name;
-    HWND found;
-};
-
-BOOL CALLBACK MatchClass(HWND window, LPARAM lParam)
-{
-    ClassSearch* search = reinterpret_cast<ClassSearch*>(lParam);
-    char name[64] = "";
-    GetClassNameA(window, name, sizeof(name));
-    if (lstrcmpiA(name, search->name) != 0)
-        return TRUE;
-    search->found = window;
-    return FALSE;
-}
-
-// This thread's window of a class (other test programs have their own).
-HWND OwnWindowOfClass(const char* className)
-{
-    ClassSearch search = {className, nullptr};
-    EnumThreadWindows(GetCurrentThreadId(), MatchClass, reinterpret_cast<LPARAM>(&search));
-    return search.found;
-}
-
 // A board waiting at the table, before any round: once the library has
 // ticked its opening animations to their ends, nothing is left to wake the
 // program (KillTimer answers whether the library's tick timer existed).
