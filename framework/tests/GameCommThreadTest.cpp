@@ -313,6 +313,9 @@ void RecordLog(const char* text)
 // windows; the thread ends by itself, and the heap stays whole when it has gone.
 TEST(GameCommThread, AThreadStoppedAsSoonAsItStartedEndsByItselfAndCleanly)
 {
+    // The desktop's window comes from a program Wine starts for the desktop;
+    // made here, the first thread's first window does not wait for that start.
+    ASSERT_NE(nullptr, GetDesktopWindow());
     g_logged.clear();
     NepLogSetObserver(RecordLog);
     for (int round = 0; round < 6; ++round)

@@ -48,12 +48,6 @@ BOOL CTestDesktop::Enter()
         Leave();
         return FALSE;
     }
-    // The desktop's window comes from a program Wine starts for the desktop,
-    // and the first thread that needs it waits for that start. Made here, the
-    // wait is the program's own start-up and not inside the first test that
-    // makes a window, whatever thread makes it.
-    if (!GetDesktopWindow())
-        std::fprintf(stderr, "test desktop %s: no desktop window\n", g_name);
     return TRUE;
 }
 

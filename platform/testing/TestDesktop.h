@@ -12,9 +12,8 @@
 class CTestDesktop
 {
 public:
-    // Creates the desktop, moves the calling thread onto it and has the
-    // desktop's window made; threads made later follow through the program's
-    // thread-attach callback.
+    // Creates the desktop and moves the calling thread onto it; threads made
+    // later follow through the program's thread-attach callback.
     static BOOL Enter();
     // Forgets the desktop's size setting (the desktop goes with the process).
     static void Leave();

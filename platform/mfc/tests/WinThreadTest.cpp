@@ -84,6 +84,9 @@ END_MESSAGE_MAP()
 
 TEST(WinThread, UiThreadFromItsRunTimeClass)
 {
+    // The desktop's window comes from a program Wine starts for the desktop;
+    // made here, the new thread's first window does not wait for that start.
+    ASSERT_NE(nullptr, GetDesktopWindow());
     g_ready = CreateEventA(nullptr, FALSE, FALSE, nullptr);
     g_done = CreateEventA(nullptr, FALSE, FALSE, nullptr);
     CWinThread* thread = AfxBeginThread(RUNTIME_CLASS(CTestUiThread));
