@@ -514,9 +514,9 @@ def stop_on_sigterm() -> None:
 
 
 def play(args) -> int:
+    stop_on_sigterm()
     # Without a person at the display every client has a screen of its own,
     # so that the screenshots show the client they are of.
-    stop_on_sigterm()
     try:
         run = TableRun(args, own_screens=not args.person)
     except KeyboardInterrupt:
